@@ -1,0 +1,18 @@
+#pragma once
+// Draws a window's tree of objects to a PNG file with cairo.
+#include <filesystem>
+#include <string>
+
+#include "host/emu/host.h"
+
+namespace vantorix::app {
+
+struct DrawOptions {
+  int scale = 1;  // pixels per 15 twips
+};
+
+// False, with a reason in ERROR, when the picture cannot be written.
+bool drawWindow(const host::emu::Window& window, const std::filesystem::path& png, const DrawOptions& options,
+                std::string& error);
+
+}  // namespace vantorix::app

@@ -1,0 +1,156 @@
+// vantorix: plays sessions against the emulated desktop, and draws the toolbar.
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/addon.h"
+#include "app/demo.h"
+#include "app/session.h"
+
+namespace {
+
+using namespace vantorix::app;
+
+constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM]
+       vantorix demo [--json] [--root DIR] [--keep]
+       vantorix draw [--tab N] [--scale K] [--form toolbar|about] -o FILE.png
+       vantorix --help | --version
+
+run    plays the session FILE against a fresh emulated desktop and prints what the
+       toolbar did; exit 0 when every expectation held, 1 when one failed, 2 when
+       the session could not be played.
+demo   plays the built-in demonstration session.
+draw   opens the toolbar on the built-in defaults, selects tab N (1 to 4) and draws
+       it to a PNG file at K pixels per 15 twips (default 1); --form about draws
+       the about box instead.
+
+--json          one JSON object a line instead of the text transcript
+--root DIR      use DIR as drive C: and keep it afterwards
+--keep          keep the temporary drive C: and print where it is
+--write-viewer  a real program that the host starts for "write" (the readme viewer),
+                given the document's real path as its one argument
+)";
+
+int usage(const std::string& problem) {
+  std::cerr << "vantorix: " << problem << "\n" << kUsage;
+  return kNotPlayed;
+}
+
+struct Args {
+  std::vector<std::string> positional;
+  SessionOptions options;
+  int tab = 1;
+  int scale = 1;
+  std::string form = "toolbar";
+  std::string out;
+};
+
+bool parseInt(const std::string& s, int& v) {
+  try {
+    std::size_t used = 0;
+    v = std::stoi(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+int playText(const std::string& name, const std::string& text, SessionOptions options) {
+  auto addon = findAddonDir();
+  if (!addon) {
+    std::cerr << "vantorix: the add-on's files (VANTORIX.FDL and the rest) are not installed beside the program\n";
+    return kNotPlayed;
+  }
+  options.addonDir = *addon;
+  Session session(name, options);
+  int code = session.run(text);
+  if (options.keep || options.root) std::cerr << "vantorix: the run's drive C: is " << session.root().string() << "\n";
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage("say what to do");
+  std::string verb = argv[1];
+  if (verb == "--help" || verb == "-h" || verb == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (verb == "--version") {
+    std::cout << "vantorix " << VANTORIX_VERSION << "\n";
+    return 0;
+  }
+  Args a;
+  for (int i = 2; i < argc; ++i) {
+    std::string s = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)what;
+      return argv[++i];
+    };
+    if (s == "--json") {
+      a.options.format = TranscriptFormat::Json;
+    } else if (s == "--keep") {
+      a.options.keep = true;
+    } else if (s == "--root") {
+      const char* v = value("DIR");
+      if (!v) return usage("--root needs a folder");
+      a.options.root = v;
+    } else if (s == "--write-viewer") {
+      const char* v = value("PROGRAM");
+      if (!v) return usage("--write-viewer needs a program");
+      a.options.writeViewer = {v};
+    } else if (s == "--tab") {
+      const char* v = value("N");
+      if (!v || !parseInt(v, a.tab) || a.tab < 1 || a.tab > 4) return usage("--tab takes 1, 2, 3 or 4");
+    } else if (s == "--scale") {
+      const char* v = value("K");
+      if (!v || !parseInt(v, a.scale) || a.scale < 1 || a.scale > 16) return usage("--scale takes 1 to 16");
+    } else if (s == "--form") {
+      const char* v = value("NAME");
+      if (!v || (std::strcmp(v, "toolbar") && std::strcmp(v, "about"))) return usage("--form is toolbar or about");
+      a.form = v;
+    } else if (s == "-o") {
+      const char* v = value("FILE");
+      if (!v) return usage("-o needs a file");
+      a.out = v;
+    } else if (!s.empty() && s[0] == '-') {
+      return usage("unknown option " + s);
+    } else {
+      a.positional.push_back(s);
+    }
+  }
+  if (verb == "run") {
+    if (a.positional.size() != 1) return usage("run takes one session file");
+    std::ifstream in(a.positional[0], std::ios::binary);
+    if (!in) {
+      std::cerr << a.positional[0] << ": cannot read the session file\n";
+      return kNotPlayed;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return playText(a.positional[0], text.str(), a.options);
+  }
+  if (verb == "demo") {
+    if (!a.positional.empty()) return usage("demo takes no file");
+    return playText("demo", std::string(demoSession()), a.options);
+  }
+  if (verb == "draw") {
+    if (a.out.empty()) return usage("draw needs -o FILE.png");
+    std::string script = "open-toolbar\n";
+    std::string out = quoteAlways(a.out);
+    std::string scale = std::to_string(a.scale);
+    if (a.form == "about")
+      script += "tab 3\npress Info\nsnapshot " + out + " About " + scale + "\npress OK\n";
+    else
+      script += (a.tab != 1 ? "tab " + std::to_string(a.tab) + "\n" : "") + "snapshot " + out + " VANTORIX " + scale + "\n";
+    std::ostringstream quiet;
+    a.options.out = &quiet;
+    return playText("draw", script, a.options);
+  }
+  return usage("unknown command " + verb);
+}

@@ -1,0 +1,636 @@
+#include "app/session.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "app/draw.h"
+#include "host/profile/profile_file.h"
+
+namespace vantorix::app {
+
+namespace fs = std::filesystem;
+using host::emu::DialogAnswer;
+using host::emu::DialogRequest;
+using host::emu::Effect;
+using host::emu::Host;
+using host::emu::Mode;
+using host::emu::Node;
+using host::emu::Point;
+using host::emu::Window;
+using host::emu::WindowKind;
+
+namespace {
+struct SessionStop {
+  std::string message;
+};
+
+// Arity of every command: the least and the most words after the command (-1: any).
+struct Shape {
+  std::string_view name;
+  int least;
+  int most;
+};
+
+// clang-format off
+constexpr Shape kCommands[] = {
+    {"alias", 2, 2},       {"file", 1, 2},        {"delete", 1, 1},      {"app-window", 4, 4},
+    {"form", 2, 2},        {"report", 2, 2},      {"window", 1, 1},      {"raise", 1, 1},
+    {"close-window", 1, 1}, {"object", 7, 9},     {"select", 1, -1},     {"menu", 2, 2},
+    {"compile-info", 3, 3}, {"fail-write", 1, 1}, {"answer", 1, 1},      {"type", 1, 1},
+    {"browse", 1, 4},      {"popup", 1, 1},       {"open-toolbar", 0, 0}, {"close-toolbar", 0, 0},
+    {"tab", 1, 1},         {"tab-label", 1, 1},   {"hover", 1, 1},       {"leave", 0, 0},
+    {"press", 1, 1},       {"right-click", 1, 1}, {"host-menu", 1, 1},   {"wait", 1, 1},
+    {"snapshot", 1, 3},    {"expect", 1, -1},
+};
+
+constexpr Shape kExpectations[] = {
+    {"status", 1, 1},   {"tab", 1, 1},      {"visible", 1, 1},   {"hidden", 1, 1},  {"at", 3, 3},
+    {"dock", 4, 4},     {"caption", 2, 2},  {"color", 2, 2},     {"timer", 2, 2},   {"toolbar", 1, 1},
+    {"window", 2, 2},   {"position", 6, 6}, {"profile", 2, 2},   {"no-profile", 0, 0},
+    {"sent", 4, 4},     {"dialog", 3, 3},   {"wrote", 2, 2},     {"opened", 2, 2},  {"launched", 2, 2},
+    {"none", 1, 1},
+};
+// clang-format on
+
+struct NamedConstant {
+  std::string_view name;
+  int value;
+};
+constexpr NamedConstant kMenuConstants[] = {
+    {"MenuChangingWork", host::MenuChangingWork}, {"MenuChangingPriv", host::MenuChangingPriv},
+};
+
+const Shape* shapeOf(std::span<const Shape> table, std::string_view name) {
+  for (const auto& s : table)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+std::string checkShape(const Session::Line& line) {
+  const auto& w = line.words;
+  const Shape* s = shapeOf(kCommands, w[0].text);
+  if (!s) return "unknown command \"" + w[0].text + "\"";
+  int args = static_cast<int>(w.size()) - 1;
+  if (args < s->least || (s->most >= 0 && args > s->most))
+    return "\"" + w[0].text + "\" takes " +
+           (s->least == s->most ? std::to_string(s->least) : std::to_string(s->least) + " or more") + " words, got " +
+           std::to_string(args);
+  if (w[0].text == "expect") {
+    const Shape* e = shapeOf(kExpectations, w[1].text);
+    if (!e) return "unknown expectation \"" + w[1].text + "\"";
+    int eargs = args - 1;
+    if (eargs < e->least || (e->most >= 0 && eargs > e->most))
+      return "\"expect " + w[1].text + "\" takes " + std::to_string(e->least) + " words, got " + std::to_string(eargs);
+    if (w[1].text == "sent" && (w[4].text != "to" || (w[2].text != "menu" && w[2].text != "keys")))
+      return "write \"expect sent menu NUMBER to TARGET\" or \"expect sent keys TEXT to TARGET\"";
+  }
+  if (w[0].text == "object") {
+    std::size_t at = w.size() == 10 ? 5 : 3;
+    if (w.size() != 8 && w.size() != 10) return "write \"object WINDOW NAME [in CONTAINER] at X Y W H\"";
+    if ((w.size() == 10 && w[3].text != "in") || w[at].text != "at")
+      return "write \"object WINDOW NAME [in CONTAINER] at X Y W H\"";
+  }
+  if (w[0].text == "browse" && !(w.size() == 5 || (w.size() == 2 && w[1].text == "cancel")))
+    return "write \"browse ALIAS PATH FILE FILTERS\" or \"browse cancel\"";
+  if ((w[0].text == "form" || w[0].text == "report") && w[2].text != "design" && w[2].text != "run")
+    return "the mode is \"design\" or \"run\", not \"" + w[2].text + "\"";
+  if (w[0].text == "menu" && w[2].text != "checked" && w[2].text != "unchecked")
+    return "a menu choice is \"checked\" or \"unchecked\", not \"" + w[2].text + "\"";
+  return {};
+}
+
+std::vector<Session::Line> parse(std::string_view fileName, std::string_view text, std::string& error) {
+  std::vector<Session::Line> lines;
+  int number = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    auto end = text.find('\n', pos);
+    std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    ++number;
+    auto lexed = lexLine(raw);
+    auto where = std::string(fileName) + ":" + std::to_string(number) + ": ";
+    if (!lexed.error.empty()) {
+      error = where + lexed.error;
+      return {};
+    }
+    if (!lexed.words.empty()) {
+      Session::Line line{number, std::move(lexed.words)};
+      if (auto e = checkShape(line); !e.empty()) {
+        error = where + e;
+        return {};
+      }
+      lines.push_back(std::move(line));
+    }
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::string effectSummary(const Effect& e) { return formatText(e).substr(9); }
+}  // namespace
+
+std::string checkSession(std::string_view fileName, std::string_view text) {
+  std::string error;
+  parse(fileName, text, error);
+  return error;
+}
+
+Session::Session(std::string fileName, SessionOptions options)
+    : fileName_(std::move(fileName)), options_(std::move(options)) {
+  if (!options_.out) options_.out = &std::cout;
+  if (!options_.err) options_.err = &std::cerr;
+}
+
+Session::~Session() {
+  host_.reset();
+  if (removeRoot_) {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+}
+
+void Session::stop(const std::string& message) const { throw SessionStop{message}; }
+
+void Session::fail(const std::string& expected, const std::string& got) {
+  ++failures_;
+  *options_.err << fileName_ << ":" << current_ << ": expected " << expected << ", got " << got << "\n";
+}
+
+void Session::setUpWorld() {
+  if (options_.root) {
+    root_ = *options_.root;
+    fs::create_directories(root_);
+  } else {
+    std::string tmpl = (fs::temp_directory_path() / "vantorix-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
+    root_ = tmpl;
+    removeRoot_ = !options_.keep;
+  }
+  host_ = std::make_unique<Host>();
+  host_->setInput(this);
+  auto& world = host_->world();
+  world.mapDrive('C', root_);
+  fs::create_directories(root_ / "WINDOWS");
+  fs::create_directories(root_ / "VANTORIX");
+  std::error_code ec;
+  if (!options_.addonDir.empty())
+    for (const auto& entry : fs::directory_iterator(options_.addonDir, ec))
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), root_ / "VANTORIX" / entry.path().filename(), fs::copy_options::overwrite_existing);
+  world.setAlias("VTB", "C:\\VANTORIX");
+  if (!options_.writeViewer.empty()) host_->setProgram("write", options_.writeViewer);
+  transcript_ = std::make_unique<Transcript>(*options_.out, options_.format);
+  host_->recorder().addSink([this](const Effect& e) {
+    if (e.kind == "window" && e.str("title") == toolbarTitle_) {
+      Effect t{e.t, "toolbar", {{"state", e.str("state") == "open" ? std::string("open") : std::string("closed")}}};
+      transcript_->print(t);
+      return;
+    }
+    transcript_->print(e);
+  });
+}
+
+int Session::run(std::string_view text) {
+  std::string error;
+  lines_ = parse(fileName_, text, error);
+  if (!error.empty()) {
+    *options_.err << error << "\n";
+    return kNotPlayed;
+  }
+  try {
+    setUpWorld();
+  } catch (const std::exception& e) {
+    *options_.err << fileName_ << ": cannot set up the world: " << e.what() << "\n";
+    return kNotPlayed;
+  }
+  try {
+    while (step()) {
+    }
+    current_ = lines_.empty() ? 0 : lines_.back().number;
+    host_->closeAll();
+  } catch (const SessionStop& s) {
+    *options_.err << fileName_ << ":" << current_ << ": " << s.message << "\n";
+    return kNotPlayed;
+  } catch (const host::HostError& e) {
+    *options_.err << fileName_ << ":" << current_ << ": " << e.what() << "\n";
+    return kNotPlayed;
+  }
+  for (const auto& [kind, queue] : answers_)
+    for (const auto& q : queue) {
+      ++failures_;
+      *options_.err << fileName_ << ":" << q.line << ": an answer for a " << kind << " was never asked for\n";
+    }
+  options_.out->flush();
+  return failures_ ? kFailed : kPassed;
+}
+
+bool Session::step() {
+  if (next_ >= lines_.size()) return false;
+  const Line& line = lines_[next_++];
+  int saved = current_;
+  current_ = line.number;
+  execute(line);
+  current_ = std::max(saved, current_);
+  return true;
+}
+
+DialogAnswer Session::answer(const DialogRequest& request) {
+  std::string kind = request.kind;
+  auto& q = answers_[kind];
+  if (q.empty()) {
+    static const std::map<std::string, std::string> kHow = {{"msgQuestion", "answer"},
+                                                            {"view", "type"},
+                                                            {"fileBrowser", "browse"},
+                                                            {"popup", "popup"}};
+    stop("a " + kind + " " + quoteAlways(request.title) + " " + quoteAlways(request.text) +
+         " came with no queued answer (queue one with \"" + kHow.at(kind) + "\")");
+  }
+  DialogAnswer a = q.front().answer;
+  q.pop_front();
+  if (kind == "msgQuestion" && a.text != "Yes" && a.text != "No") {
+    // Any answer a person can give is one of the box's two buttons.
+    stop("a question box answers Yes or No, not " + quoteAlways(a.text));
+  }
+  if (kind == "popup" && !a.cancelled) {
+    bool offered = std::any_of(request.items.begin(), request.items.end(),
+                               [&](const auto& item) { return item.first == a.text; });
+    if (!offered) stop("the popup offers no item " + quoteAlways(a.text));
+  }
+  return a;
+}
+
+long Session::number(const Word& w) const {
+  long v = 0;
+  auto r = std::from_chars(w.text.data(), w.text.data() + w.text.size(), v);
+  if (r.ec != std::errc() || r.ptr != w.text.data() + w.text.size() || w.text.empty())
+    stop("\"" + w.text + "\" is not a whole number");
+  return v;
+}
+
+Window* Session::toolbarOrNull() const { return toolbarId_ ? host_->window(toolbarId_) : nullptr; }
+
+Window& Session::toolbar() {
+  Window* w = toolbarOrNull();
+  if (!w) stop("the toolbar is not open");
+  return *w;
+}
+
+Window& Session::windowNamed(std::string_view title) {
+  Window* w = host_->findWindow(title);
+  if (!w) stop("no window " + quoteAlways(title) + " is open");
+  return *w;
+}
+
+Window& Session::designWindow(std::string_view title) {
+  Window& w = windowNamed(title);
+  if (w.def) stop(quoteAlways(title) + " is not a design window");
+  return w;
+}
+
+Session::Target Session::findObject(std::string_view name) {
+  // What a handler waits on comes first: the about form over the toolbar.
+  for (Window* w : host_->windows())
+    if (w->def)
+      if (Node* n = host_->findObject(*w, name)) return {w, n};
+  stop("no object " + quote(name) + " on the toolbar" + (toolbarOrNull() ? "" : " (the toolbar is not open)"));
+}
+
+void Session::pointAt(const Target& t, std::optional<Point> at) {
+  if (!at) at = host_->aimAt(*t.window, *t.node);
+  if (!at) stop("cannot point at " + quote(t.node->callName()) + ": it is not shown");
+  host_->pointTo(*t.window, *at);
+}
+
+Node& Session::tabPicture(int n) {
+  Window& w = toolbar();
+  Node* strip = host_->findObject(w, "tab1");
+  if (!strip || n < 1 || n > static_cast<int>(strip->children.size())) stop("there is no tab " + std::to_string(n));
+  Node& record = *strip->children[n - 1];
+  Node* active = record.child("Tab1_Active");
+  Node* inactive = record.child("Tab1_Inactive");
+  if (active && active->visible) return *active;
+  if (!inactive) stop("tab " + std::to_string(n) + " has no picture");
+  return *inactive;
+}
+
+int Session::selectedTab() {
+  Window& w = toolbar();
+  Node* strip = host_->findObject(w, "tab1");
+  if (!strip) return 0;
+  for (std::size_t i = 0; i < strip->children.size(); ++i)
+    if (Node* a = strip->children[i]->child("Tab1_Active"); a && a->visible) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+fs::path Session::hostFile(std::string_view path, bool create) {
+  auto real = host_->realPath(path);
+  if (!real) stop("cannot use the path " + quote(path) + ": " + host_->world().whyNot(path));
+  if (create) fs::create_directories(real->parent_path());
+  return *real;
+}
+
+void Session::execute(const Line& line) {
+  const auto& w = line.words;
+  const std::string& cmd = w[0].text;
+  auto arg = [&](std::size_t i) -> const std::string& { return w[i].text; };
+  Host& h = *host_;
+
+  if (cmd == "alias") {
+    auto dir = hostFile(arg(2), true);
+    fs::create_directories(dir);
+    h.world().setAlias(arg(1), arg(2));
+  } else if (cmd == "file") {
+    auto real = hostFile(arg(1), true);
+    std::ofstream out(real, std::ios::binary | std::ios::trunc);
+    if (w.size() > 2) out << arg(2);
+    if (!out) stop("cannot write " + quote(arg(1)));
+  } else if (cmd == "delete") {
+    auto real = hostFile(arg(1), false);
+    std::error_code ec;
+    if (!fs::remove(real, ec)) stop("there is no file " + quote(arg(1)) + " to delete");
+  } else if (cmd == "app-window") {
+    h.setAppWindow({static_cast<host::Twips>(number(w[1])), static_cast<host::Twips>(number(w[2])),
+                    static_cast<host::Twips>(number(w[3])), static_cast<host::Twips>(number(w[4]))});
+  } else if (cmd == "form" || cmd == "report") {
+    h.openWindow(arg(1), cmd == "form" ? WindowKind::Form : WindowKind::Report,
+                 arg(2) == "design" ? Mode::Design : Mode::Run);
+  } else if (cmd == "window") {
+    h.openWindow(arg(1), WindowKind::Other, Mode::Run);
+  } else if (cmd == "raise") {
+    h.activate(windowNamed(arg(1)));
+  } else if (cmd == "close-window") {
+    h.closeWindow(windowNamed(arg(1)));
+  } else if (cmd == "object") {
+    Window& dw = designWindow(arg(1));
+    bool in = w.size() == 10;
+    std::size_t at = in ? 6 : 4;
+    try {
+      h.addDesignObject(dw, arg(2), in ? arg(4) : std::string(),
+                        {static_cast<host::Twips>(number(w[at])), static_cast<host::Twips>(number(w[at + 1])),
+                         static_cast<host::Twips>(number(w[at + 2])), static_cast<host::Twips>(number(w[at + 3]))});
+    } catch (const host::HostError& e) {
+      stop(e.what());
+    }
+  } else if (cmd == "select") {
+    Window& dw = designWindow(arg(1));
+    std::vector<std::string> names;
+    for (std::size_t i = 2; i < w.size(); ++i) names.push_back(arg(i));
+    try {
+      h.select(dw, names);
+    } catch (const host::HostError& e) {
+      stop(e.what());
+    }
+  } else if (cmd == "menu") {
+    h.setMenuChoice(arg(1), arg(2) == "checked");
+  } else if (cmd == "compile-info") {
+    host::DynArray ci;
+    ci.set("CodeSize", static_cast<long long>(number(w[1])));
+    ci.set("SymbolTableSize", static_cast<long long>(number(w[2])));
+    ci.set("DataSize", static_cast<long long>(number(w[3])));
+    h.setCompileInfo(ci);
+  } else if (cmd == "fail-write") {
+    h.failNextWrite(arg(1));
+  } else if (cmd == "answer") {
+    answers_["msgQuestion"].push_back({line.number, DialogAnswer{false, arg(1), {}, {}}});
+  } else if (cmd == "type") {
+    answers_["view"].push_back({line.number, DialogAnswer{false, arg(1), {}, {}}});
+  } else if (cmd == "browse") {
+    DialogAnswer a;
+    if (w.size() == 2) {
+      a.cancelled = true;
+    } else {
+      a.browser.alias = arg(1);
+      a.browser.path = arg(2);
+      a.file = arg(3);
+      a.browser.fileFilters = arg(4);
+    }
+    answers_["fileBrowser"].push_back({line.number, a});
+  } else if (cmd == "popup") {
+    DialogAnswer a;
+    a.cancelled = !w[1].quoted && arg(1) == "dismiss";
+    if (!a.cancelled) a.text = arg(1);
+    answers_["popup"].push_back({line.number, a});
+  } else if (cmd == "open-toolbar") {
+    if (toolbarOrNull()) stop("the toolbar is open already");
+    Window* t = h.openForm(":VTB:VANTORIX");
+    if (!t) {
+      h.dialog({"errorShow", "Error", h.lastError(), {}}, false);
+      return;
+    }
+    toolbarId_ = t->id;
+  } else if (cmd == "close-toolbar") {
+    h.closeWindow(toolbar());
+  } else if (cmd == "tab" || cmd == "tab-label") {
+    int n = static_cast<int>(number(w[1]));
+    Node& pic = tabPicture(n);
+    Window& tw = toolbar();
+    if (cmd == "tab-label") {
+      Node* label = pic.child("TabLabel1");
+      if (!label) stop("tab " + std::to_string(n) + " has no label");
+      pointAt({&tw, label});
+    } else {
+      // On the picture, left of where the label text stands.
+      auto vis = host::emu::visibleRect(pic, {0, 0, tw.pos.w, tw.pos.h});
+      if (vis.empty()) stop("cannot point at tab " + std::to_string(n) + ": it is not shown");
+      Node* label = pic.child("TabLabel1");
+      host::Twips labelX = label ? host::emu::absoluteRect(*label).x : vis.x + vis.w;
+      host::Twips x = vis.x + std::max<host::Twips>(1, (labelX - vis.x) / 2);
+      pointAt({&tw, &pic}, Point{x, vis.y + vis.h / 2});
+    }
+    h.press();
+  } else if (cmd == "hover") {
+    pointAt(findObject(arg(1)));
+  } else if (cmd == "leave") {
+    h.pointerLeave();
+  } else if (cmd == "press") {
+    pointAt(findObject(arg(1)));
+    h.press();
+  } else if (cmd == "right-click") {
+    pointAt(findObject(arg(1)));
+    h.rightDown();
+  } else if (cmd == "host-menu") {
+    int action = 0;
+    bool named = false;
+    for (const auto& c : kMenuConstants)
+      if (c.name == arg(1)) {
+        action = c.value;
+        named = true;
+      }
+    if (!named) action = static_cast<int>(number(w[1]));
+    h.announce(toolbar(), action);
+  } else if (cmd == "wait") {
+    long ms = number(w[1]);
+    if (ms < 0) stop("time does not run backwards");
+    h.advance(ms);
+  } else if (cmd == "snapshot") {
+    // snapshot FILE [WINDOW [SCALE]]: the toolbar unless another window is named.
+    Window& target = w.size() > 2 && !host::emu::equalsNoCase(arg(2), toolbarTitle_) ? windowNamed(arg(2)) : toolbar();
+    DrawOptions options;
+    if (w.size() > 3) options.scale = static_cast<int>(number(w[3]));
+    if (options.scale < 1 || options.scale > 16) stop("a snapshot's scale is 1 to 16");
+    std::string error;
+    if (!drawWindow(target, arg(1), options, error)) stop("cannot draw " + quote(target.title) + ": " + error);
+  } else if (cmd == "expect") {
+    expect(line);
+  }
+}
+
+void Session::expect(const Line& line) {
+  const auto& w = line.words;
+  const std::string& what = w[1].text;
+  auto arg = [&](std::size_t i) -> const std::string& { return w[i].text; };
+  Host& h = *host_;
+  auto q = [](std::string_view s) { return quoteAlways(s); };
+
+  if (what == "status") {
+    Window& t = toolbar();
+    Node* bar = h.findObject(t, "StatusBar");
+    std::string got = bar ? bar->text : std::string();
+    if (got != arg(2)) fail("status " + q(arg(2)), q(got));
+  } else if (what == "tab") {
+    int got = selectedTab();
+    if (got != number(w[2])) fail("tab " + arg(2), "tab " + std::to_string(got));
+  } else if (what == "visible" || what == "hidden") {
+    Target t = findObject(arg(2));
+    bool want = what == "visible";
+    if (t.node->visible != want) fail(quote(arg(2)) + " " + what, t.node->visible ? "visible" : "hidden");
+  } else if (what == "at") {
+    Target t = findObject(arg(2));
+    std::string want = arg(3) + " " + arg(4);
+    std::string got = std::to_string(t.node->r.x) + " " + std::to_string(t.node->r.y);
+    number(w[3]);
+    number(w[4]);
+    if (want != got) fail(quote(arg(2)) + " at " + want, got);
+  } else if (what == "dock") {
+    Window& t = toolbar();
+    std::string want = arg(2) + " " + arg(3) + " " + arg(4) + " " + arg(5);
+    std::string got = std::to_string(t.pos.x) + " " + std::to_string(t.pos.y) + " " + std::to_string(t.pos.w) + " " +
+                      std::to_string(t.pos.h);
+    if (want != got) fail("dock " + want, "dock " + got);
+  } else if (what == "caption") {
+    Target t = findObject(arg(2));
+    std::string got = t.node->text;
+    if (t.node->kind == host::ObjectKind::Button && !t.node->children.empty() &&
+        t.node->children.front()->kind == host::ObjectKind::Text)
+      got = t.node->children.front()->text;
+    if (got != arg(3)) fail("caption " + q(arg(3)), q(got));
+  } else if (what == "color") {
+    Target t = findObject(arg(2));
+    Node* label = t.node->kind == host::ObjectKind::Button && !t.node->children.empty()
+                      ? t.node->children.front().get()
+                      : t.node;
+    std::string got = host::colorName(label->look.color);
+    if (got != arg(3)) fail("color " + arg(3), got);
+  } else if (what == "timer") {
+    bool want = arg(3) == "running";
+    if (arg(3) != "running" && arg(3) != "stopped") stop("a timer is \"running\" or \"stopped\"");
+    bool got = false;
+    if (Window* t = toolbarOrNull()) {
+      Node* n = host::emu::equalsNoCase(arg(2), toolbarTitle_) ? t->form.get() : h.findObject(*t, arg(2));
+      if (!n) stop("no object " + quote(arg(2)) + " on the toolbar");
+      got = h.timerRunning(t->id, n->id);
+    }
+    if (got != want) fail("timer " + arg(2) + " " + arg(3), got ? "running" : "stopped");
+  } else if (what == "toolbar") {
+    bool want = arg(2) == "open";
+    if (arg(2) != "open" && arg(2) != "closed") stop("the toolbar is \"open\" or \"closed\"");
+    bool got = toolbarOrNull() != nullptr;
+    if (got != want) fail("toolbar " + arg(2), got ? "open" : "closed");
+  } else if (what == "window") {
+    if (arg(3) != "open" && arg(3) != "closed") stop("a window is \"open\" or \"closed\"");
+    bool got = h.findWindow(arg(2)) != nullptr;
+    if (got != (arg(3) == "open")) fail("window " + q(arg(2)) + " " + arg(3), got ? "open" : "closed");
+  } else if (what == "position") {
+    Window& dw = designWindow(arg(2));
+    Node* n = h.findObject(dw, arg(3));
+    if (!n) stop("no object " + quote(arg(3)) + " in " + q(arg(2)));
+    for (int i = 4; i < 8; ++i) number(w[i]);
+    std::string want = arg(4) + " " + arg(5) + " " + arg(6) + " " + arg(7);
+    std::string got = std::to_string(n->r.x) + " " + std::to_string(n->r.y) + " " + std::to_string(n->r.w) + " " +
+                      std::to_string(n->r.h);
+    if (want != got) fail("position " + want, got);
+  } else if (what == "profile" || what == "no-profile") {
+    auto real = h.realPath(h.profilePath("VANTORIX.INI"));
+    std::error_code ec;
+    bool exists = real && fs::exists(*real, ec);
+    if (what == "no-profile") {
+      if (exists) fail("no VANTORIX.INI", "one in " + h.windowsDirectory());
+      return;
+    }
+    std::string contents;
+    if (exists) {
+      std::ifstream in(*real, std::ios::binary);
+      contents.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bool present = host::profile::hasProfileKey(contents, "Tools", arg(2));
+    std::string got = present ? host::profile::readProfileStringFrom(contents, "Tools", arg(2)) : std::string();
+    if (!w[3].quoted && arg(3) == "absent") {
+      if (present) fail(arg(2) + " absent", arg(2) + "=" + q(got));
+    } else if (!present || got != arg(3)) {
+      fail(arg(2) + "=" + q(arg(3)), present ? arg(2) + "=" + q(got) : arg(2) + " absent");
+    }
+  } else if (what == "none") {
+    auto& queue = h.recorder().queue(arg(2));
+    if (!queue.empty()) fail("no " + arg(2) + " effect", effectSummary(queue.front()));
+  } else {
+    // Effects queued by kind: each expectation takes the oldest of its kind.
+    auto& queue = h.recorder().queue(what);
+    std::string want;
+    std::function<bool(const Effect&)> matches;
+    if (what == "sent") {
+      std::string target = arg(5);
+      if (arg(2) == "menu") {
+        number(w[3]);
+        want = "sent menu " + arg(3) + " to " + quote(target);
+        matches = [&](const Effect& e) {
+          return e.find("menu") && e.str("menu") == arg(3) && e.str("target") == target;
+        };
+      } else {
+        want = "sent keys " + q(arg(3)) + " to " + quote(target);
+        matches = [&](const Effect& e) {
+          return e.find("keys") && e.str("keys") == arg(3) && e.str("target") == target;
+        };
+      }
+    } else if (what == "dialog") {
+      want = "dialog " + arg(2) + " " + q(arg(3)) + " " + q(arg(4));
+      auto star = [](const Word& word) { return !word.quoted && word.text == "*"; };
+      matches = [&, star](const Effect& e) {
+        return e.str("dialog") == arg(2) && (star(w[3]) || e.str("title") == arg(3)) &&
+               (star(w[4]) || e.str("text") == arg(4));
+      };
+    } else if (what == "wrote") {
+      want = "wrote " + arg(2) + "=" + q(arg(3));
+      matches = [&](const Effect& e) {
+        return e.flag("ok") && e.str("section") == "Tools" && host::emu::equalsNoCase(e.str("key"), arg(2)) &&
+               e.str("value") == arg(3);
+      };
+    } else if (what == "opened") {
+      want = "opened " + arg(2) + " " + q(arg(3));
+      matches = [&](const Effect& e) { return e.flag("ok") && e.str("what") == arg(2) && e.str("path") == arg(3); };
+    } else if (what == "launched") {
+      want = "launched " + arg(2) + " " + q(arg(3));
+      matches = [&](const Effect& e) {
+        auto v = e.find("args");
+        auto a = v ? std::get_if<std::vector<std::string>>(v) : nullptr;
+        return e.str("program") == arg(2) && a && a->size() == 1 && (*a)[0] == arg(3);
+      };
+    }
+    if (queue.empty()) {
+      fail(want, "no " + what + " effect");
+      return;
+    }
+    Effect got = queue.front();
+    queue.pop_front();
+    if (!matches(got)) fail(want, effectSummary(got));
+  }
+}
+
+}  // namespace vantorix::app

@@ -1,0 +1,98 @@
+#pragma once
+// Plays a session against the emulated desktop: world set-up, a person's actions, answers to
+// dialogs and expectations, with the transcript of what the toolbar did.
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/session_lexer.h"
+#include "app/transcript.h"
+#include "host/emu/host.h"
+
+namespace vantorix::app {
+
+struct SessionOptions {
+  TranscriptFormat format = TranscriptFormat::Text;
+  std::optional<std::filesystem::path> root;  // kept; otherwise a fresh temporary folder
+  bool keep = false;                          // keep the temporary folder
+  std::filesystem::path addonDir;             // the installed add-on's files
+  std::vector<std::string> writeViewer;       // a real program for the host's "write"
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+};
+
+// Exit codes of a run.
+inline constexpr int kPassed = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kNotPlayed = 2;
+
+class Session : public host::emu::InputSource {
+ public:
+  Session(std::string fileName, SessionOptions options);
+  ~Session() override;
+
+  // Parses and plays TEXT; the exit code.
+  int run(std::string_view text);
+
+  host::emu::DialogAnswer answer(const host::emu::DialogRequest& request) override;
+  bool step() override;
+
+  host::emu::Host& host() { return *host_; }
+  const std::filesystem::path& root() const { return root_; }
+
+  struct Line {
+    int number = 0;
+    std::vector<Word> words;
+  };
+
+ private:
+  void setUpWorld();
+  void execute(const Line& line);
+  void expect(const Line& line);
+  [[noreturn]] void stop(const std::string& message) const;
+  void fail(const std::string& expected, const std::string& got);
+
+  host::emu::Window& toolbar();
+  host::emu::Window* toolbarOrNull() const;
+  struct Target {
+    host::emu::Window* window;
+    host::emu::Node* node;
+  };
+  Target findObject(std::string_view name);
+  host::emu::Window& windowNamed(std::string_view title);
+  host::emu::Window& designWindow(std::string_view title);
+  void pointAt(const Target& t, std::optional<host::emu::Point> at = std::nullopt);
+  host::emu::Node& tabPicture(int n);
+  int selectedTab();
+  long number(const Word& w) const;
+  std::filesystem::path hostFile(std::string_view path, bool create);
+
+  std::string fileName_;
+  SessionOptions options_;
+  std::filesystem::path root_;
+  bool removeRoot_ = false;
+  std::unique_ptr<host::emu::Host> host_;
+  std::unique_ptr<Transcript> transcript_;
+  std::vector<Line> lines_;
+  std::size_t next_ = 0;
+  int current_ = 0;
+  int failures_ = 0;
+  std::uint32_t toolbarId_ = 0;
+  std::string toolbarTitle_ = "VANTORIX";
+  struct Queued {
+    int line;
+    host::emu::DialogAnswer answer;
+  };
+  std::map<std::string, std::deque<Queued>> answers_;  // by dialog kind
+};
+
+// Parse only: the first syntax error of TEXT as "FILE:LINE: message", or empty.
+std::string checkSession(std::string_view fileName, std::string_view text);
+
+}  // namespace vantorix::app

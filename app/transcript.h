@@ -1,0 +1,28 @@
+#pragma once
+// The transcript: every effect printed as it happens, as text or as one JSON object a line.
+#include <ostream>
+#include <string>
+
+#include "host/emu/recorder.h"
+
+namespace vantorix::app {
+
+enum class TranscriptFormat { Text, Json };
+
+std::string formatText(const host::emu::Effect& e);
+std::string formatJson(const host::emu::Effect& e);
+std::string jsonString(std::string_view s);
+
+class Transcript {
+ public:
+  Transcript(std::ostream& out, TranscriptFormat format) : out_(out), format_(format) {}
+  // Prints E unless it is a dock that leaves the window where it was printed last.
+  void print(const host::emu::Effect& e);
+
+ private:
+  std::ostream& out_;
+  TranscriptFormat format_;
+  std::string lastDock_;
+};
+
+}  // namespace vantorix::app

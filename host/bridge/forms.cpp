@@ -1,0 +1,228 @@
+// Form, report and script handles, the desktop lists, menu actions and keystrokes.
+#include <algorithm>
+
+#include "host/emu/host.h"
+#include "host/forms.h"
+
+namespace host {
+
+using emu::Host;
+using emu::Mode;
+using emu::Node;
+using emu::Window;
+using emu::WindowKind;
+
+namespace {
+Window& live(std::uint32_t id) {
+  Window* w = Host::current().window(id);
+  if (!w) throw HostError("the window is not open");
+  return *w;
+}
+
+std::string targetTitle(Host& h) {
+  std::uint32_t aimed = h.takeAimed();
+  Window* w = h.window(aimed);
+  return w ? w->title : std::string("active");
+}
+}  // namespace
+
+bool WindowHandle::isAssigned() const { return window_ && Host::current().window(window_) != nullptr; }
+
+bool WindowHandle::bind(std::uint32_t window) {
+  window_ = window;
+  return window != 0;
+}
+
+bool WindowHandle::isDesign() const {
+  Window& w = live(window_);
+  return w.mode == Mode::Design;
+}
+
+void WindowHandle::menuAction(int action) {
+  Host& h = Host::current();
+  Window* w = h.window(window_);
+  h.record("sent", {{"menu", std::int64_t{action}}, {"target", w ? w->title : std::string("none")}});
+  h.menuActionIn(w, action);
+}
+
+int WindowHandle::getSelectedObjects(std::vector<UIObject>& objects) const {
+  Window& w = live(window_);
+  objects.clear();
+  for (auto id : w.selection)
+    if (w.node(id)) objects.emplace_back(w.id, id);
+  return static_cast<int>(objects.size());
+}
+
+UIObject WindowHandle::active() const {
+  Window& w = live(window_);
+  if (!w.selection.empty()) return UIObject(w.id, w.selection.front());
+  return UIObject(w.id, w.page->id);
+}
+
+void WindowHandle::getPosition(Twips& x, Twips& y, Twips& wd, Twips& ht) const {
+  Window& w = live(window_);
+  x = w.pos.x;
+  y = w.pos.y;
+  wd = w.pos.w;
+  ht = w.pos.h;
+}
+
+void WindowHandle::setPosition(Twips x, Twips y, Twips wd, Twips ht) {
+  Host& h = Host::current();
+  Window& w = live(window_);
+  w.pos = {x, y, wd, ht};
+  w.form->r = {0, 0, wd, ht};
+  h.record("dock", {{"window", w.title},
+                    {"x", std::int64_t{x}},
+                    {"y", std::int64_t{y}},
+                    {"w", std::int64_t{wd}},
+                    {"h", std::int64_t{ht}}});
+}
+
+std::string WindowHandle::title() const { return live(window_).title; }
+
+bool Form::attach(std::string_view title) {
+  Window* w = Host::current().findWindow(title, WindowKind::Form);
+  // A failed attach leaves the handle unbound.
+  return bind(w ? w->id : 0);
+}
+
+bool Form::attach() { return bind(Host::current().runningWindow()); }
+
+void Form::moveto() {
+  Host& h = Host::current();
+  Window& w = live(window_);
+  h.activate(w);
+  h.noteAimed(w.id);
+}
+
+bool Form::open(std::string_view name) {
+  Host& h = Host::current();
+  Window* w = h.openForm(name);
+  if (w && !w->def) h.record("opened", {{"what", std::string("form")}, {"path", std::string(name)}, {"ok", true}});
+  if (!w) {
+    h.record("opened", {{"what", std::string("form")}, {"path", std::string(name)}, {"ok", false}});
+    bind(0);
+    return false;
+  }
+  return bind(w->id);
+}
+
+void Form::wait() {
+  live(window_);
+  Host::current().waitFor(window_);
+}
+
+void Form::close() {
+  Host& h = Host::current();
+  Window& w = live(window_);
+  h.closeWindow(w);
+}
+
+UIObject Form::self() const {
+  Window& w = live(window_);
+  return UIObject(w.id, w.form->id);
+}
+
+UIObject Form::object(std::string_view dottedName) const { return self().object(dottedName); }
+
+void Form::on(std::string_view dottedPath, EventKind kind, Handler handler) {
+  Window& w = live(window_);
+  std::vector<Node*> at{w.form.get()};
+  while (!dottedPath.empty()) {
+    auto dot = dottedPath.find('.');
+    std::string_view seg = dottedPath.substr(0, dot);
+    dottedPath = dot == std::string_view::npos ? std::string_view{} : dottedPath.substr(dot + 1);
+    std::vector<Node*> next;
+    for (Node* n : at) {
+      Node* in = n == w.form.get() ? w.page : n;
+      for (auto& c : in->children)
+        if (seg == "*" || (!c->name.empty() && emu::equalsNoCase(c->name, seg)) ||
+            (c->name.empty() && emu::equalsNoCase(c->label, seg)))
+          next.push_back(c.get());
+    }
+    at = std::move(next);
+  }
+  if (at.empty()) throw HostError("no object to bind a handler to");
+  for (Node* n : at) n->handlers[static_cast<std::size_t>(kind)] = handler;
+}
+
+void Form::setMouseActivate(bool on) { live(window_).mouseActivate = on; }
+bool Form::mouseActivate() const { return live(window_).mouseActivate; }
+void Form::setSeeMouseMove(bool on) { live(window_).seeMouseMove = on; }
+
+bool Report::attach(std::string_view title) {
+  Window* w = Host::current().findWindow(title, WindowKind::Report);
+  return bind(w ? w->id : 0);
+}
+
+void Report::bringToTop() {
+  Host& h = Host::current();
+  Window& w = live(window_);
+  h.activate(w);
+  h.noteAimed(w.id);
+}
+
+bool Report::open(std::string_view name) {
+  Host& h = Host::current();
+  Window* w = h.openReport(name);
+  h.record("opened", {{"what", std::string("report")}, {"path", std::string(name)}, {"ok", w != nullptr}});
+  return bind(w ? w->id : 0);
+}
+
+bool Script::load(std::string_view name) {
+  loaded_ = Host::current().scriptLoadable(name);
+  path_ = loaded_ ? std::string(name) : std::string();
+  return loaded_;
+}
+
+void Script::run() {
+  if (!loaded_) throw HostError("no script is loaded");
+  Host::current().record("opened", {{"what", std::string("script")}, {"path", path_}, {"ok", true}});
+}
+
+namespace {
+void listTitles(std::vector<std::string>& names, bool (*keep)(const Window&)) {
+  Host& h = Host::current();
+  names.clear();
+  for (Window* w : h.windows())
+    if (keep(*w)) names.push_back(w->title);
+}
+}  // namespace
+
+void enumDesktopWindowNames(std::vector<std::string>& names) {
+  listTitles(names, [](const Window&) { return true; });
+}
+void enumFormNames(std::vector<std::string>& names) {
+  listTitles(names, [](const Window& w) { return w.kind == WindowKind::Form; });
+}
+void enumReportNames(std::vector<std::string>& names) {
+  listTitles(names, [](const Window& w) { return w.kind == WindowKind::Report; });
+}
+
+void menuAction(int action) {
+  Host& h = Host::current();
+  h.record("sent", {{"menu", std::int64_t{action}}, {"target", std::string("none")}});
+  Window* a = h.activeWindow();
+  h.menuActionIn(a, action);
+}
+
+void sendKeys(std::string_view keys) {
+  Host& h = Host::current();
+  h.record("sent", {{"keys", std::string(keys)}, {"target", targetTitle(h)}});
+  h.keysIn(h.activeWindow(), keys);
+}
+
+void Application::getPosition(Twips& x, Twips& y, Twips& w, Twips& h) {
+  auto r = Host::current().appWindow();
+  x = r.x;
+  y = r.y;
+  w = r.w;
+  h = r.h;
+}
+
+void delayScreenUpdates(bool delay) { Host::current().screenUpdatesDelayed = delay; }
+
+void setMouseShape(MouseShape shape) { Host::current().pointerShape = shape; }
+
+}  // namespace host

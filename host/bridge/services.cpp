@@ -1,0 +1,133 @@
+// Dialogs, the menu bar, statistics, files and programs of the emulated host.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "host/dialogs.h"
+#include "host/emu/host.h"
+#include "host/profile/profile_file.h"
+
+namespace host {
+
+using emu::DialogRequest;
+using emu::Host;
+
+void msgInfo(std::string_view title, std::string_view text) {
+  Host::current().dialog({"msgInfo", std::string(title), std::string(text), {}}, false);
+}
+
+void msgStop(std::string_view title, std::string_view text) {
+  Host::current().dialog({"msgStop", std::string(title), std::string(text), {}}, false);
+}
+
+std::string msgQuestion(std::string_view title, std::string_view text) {
+  auto a = Host::current().dialog({"msgQuestion", std::string(title), std::string(text), {}}, true);
+  return a.text;
+}
+
+void view(std::string& value, std::string_view title) {
+  auto a = Host::current().dialog({"view", std::string(title), value, {}}, true);
+  if (!a.cancelled) value = a.text;
+}
+
+void errorShow() {
+  Host& h = Host::current();
+  h.dialog({"errorShow", "Error", h.lastError(), {}}, false);
+}
+
+bool fileBrowser(std::string& fileName, FileBrowserInfo& info) {
+  std::string offered;
+  if (info.allowableTypes & fbForm) offered += "forms ";
+  if (info.allowableTypes & fbReport) offered += "reports ";
+  if (info.allowableTypes & fbScript) offered += "scripts ";
+  if (!offered.empty()) offered.pop_back();
+  auto a = Host::current().dialog({"fileBrowser", "Browse", offered, {}}, true);
+  if (a.cancelled) return false;
+  fileName = a.file;
+  info.alias = a.browser.alias;
+  info.path = a.browser.path;
+  info.fileFilters = a.browser.fileFilters;
+  return true;
+}
+
+void PopupMenu::addText(std::string_view text) { items_.push_back({std::string(text), 0}); }
+void PopupMenu::addText(std::string_view text, int attributes) { items_.push_back({std::string(text), attributes}); }
+
+std::string PopupMenu::show() {
+  DialogRequest r{"popup", "", "", {}};
+  for (const auto& i : items_) {
+    if (!r.text.empty()) r.text += "|";
+    r.text += i.text;
+    r.items.emplace_back(i.text, (i.attributes & MenuChecked) != 0);
+  }
+  auto a = Host::current().dialog(r, true);
+  return a.cancelled ? std::string() : a.text;
+}
+
+int getMenuChoiceAttribute(std::string_view label) { return Host::current().menuAttributes(label); }
+
+bool hasMenuChoiceAttribute(int attributes, int attribute) { return (attributes & attribute) == attribute; }
+
+std::string strVal(const AnyType& value) {
+  struct Visit {
+    std::string operator()(std::monostate) const { return {}; }
+    std::string operator()(long long n) const { return std::to_string(n); }
+    std::string operator()(double d) const {
+      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.15g", d);
+      return buf;
+    }
+    std::string operator()(const std::string& s) const { return s; }
+  };
+  return std::visit(Visit{}, value);
+}
+
+AnyType DynArray::operator[](std::string_view key) const {
+  auto it = items_.find(key);
+  return it == items_.end() ? AnyType{} : it->second;
+}
+void DynArray::set(std::string_view key, AnyType value) { items_.insert_or_assign(std::string(key), std::move(value)); }
+bool DynArray::contains(std::string_view key) const { return items_.find(key) != items_.end(); }
+
+void compileInformation(DynArray& info) { info = Host::current().compileInfo(); }
+
+bool isFile(std::string_view path) {
+  auto real = Host::current().realPath(path);
+  std::error_code ec;
+  return real && std::filesystem::is_regular_file(*real, ec);
+}
+
+std::string windowsDir() { return Host::current().windowsDirectory(); }
+
+std::string readProfileString(std::string_view file, std::string_view section, std::string_view key) {
+  Host& h = Host::current();
+  auto real = h.realPath(h.profilePath(file));
+  if (!real) return {};
+  return profile::readProfileString(*real, section, key);
+}
+
+bool writeProfileString(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view value) {
+  Host& h = Host::current();
+  std::string path = h.profilePath(file);
+  auto real = h.realPath(path);
+  bool ok = real && !h.takeWriteFailure(key) && profile::writeProfileString(*real, section, key, value);
+  h.record("wrote", {{"file", path},
+                     {"section", std::string(section)},
+                     {"key", std::string(key)},
+                     {"value", std::string(value)},
+                     {"ok", ok}});
+  return ok;
+}
+
+bool writeProfileString(std::string_view file, std::string_view section, std::string_view key, long number) {
+  return writeProfileString(file, section, key, std::to_string(number));
+}
+
+std::string getAliasPath(std::string_view alias) { return Host::current().world().aliasDir(alias).value_or(""); }
+
+bool execute(const std::vector<std::string>& argv) { return Host::current().startProgram(argv); }
+
+}  // namespace host

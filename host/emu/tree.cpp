@@ -1,0 +1,85 @@
+#include "host/emu/tree.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace host::emu {
+
+Rect intersect(const Rect& a, const Rect& b) {
+  Twips x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  Twips x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+Node* Node::child(std::string_view nameOrLabel) const {
+  for (const auto& c : children)
+    if (!c->name.empty() && equalsNoCase(c->name, nameOrLabel)) return c.get();
+  for (const auto& c : children)
+    if (c->name.empty() && !c->label.empty() && equalsNoCase(c->label, nameOrLabel)) return c.get();
+  return nullptr;
+}
+
+int Node::indexInParent() const {
+  if (!parent) return -1;
+  for (std::size_t i = 0; i < parent->children.size(); ++i)
+    if (parent->children[i].get() == this) return static_cast<int>(i);
+  return -1;
+}
+
+Rect absoluteRect(const Node& node, const Node* ancestor) {
+  Rect r = node.r;
+  for (const Node* p = node.parent; p && p != ancestor; p = p->parent) {
+    r.x += p->r.x;
+    r.y += p->r.y;
+  }
+  return r;
+}
+
+Rect visibleRect(const Node& node, const Rect& client) {
+  Rect clip = client;
+  std::vector<const Node*> chain;
+  for (const Node* p = &node; p; p = p->parent) chain.push_back(p);
+  Twips ox = 0, oy = 0;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Node* n = *it;
+    if (!n->visible) return {0, 0, 0, 0};
+    Rect abs{ox + n->r.x, oy + n->r.y, n->r.w, n->r.h};
+    // Lines have no area of their own; they cannot be aimed at.
+    clip = intersect(clip, abs);
+    if (clip.empty()) return clip;
+    ox = abs.x;
+    oy = abs.y;
+  }
+  return clip;
+}
+
+namespace {
+Node* hitIn(Node& n, Twips x, Twips y) {
+  // x, y relative to n's parent
+  if (!n.visible || !n.r.contains(x, y)) return nullptr;
+  Twips lx = x - n.r.x, ly = y - n.r.y;
+  for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
+    if (Node* hit = hitIn(**it, lx, ly)) return hit;
+  if (n.kind == ObjectKind::Line) return nullptr;
+  return &n;
+}
+}  // namespace
+
+Node* hitTest(Node& root, Twips x, Twips y) { return hitIn(root, x, y); }
+
+}  // namespace host::emu

@@ -1,0 +1,59 @@
+#pragma once
+// The objects of one window: a tree of nodes built from a form's tables or by design commands.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/event.h"
+#include "host/layout.h"
+
+namespace host::emu {
+
+inline constexpr std::size_t kEventKinds = static_cast<std::size_t>(EventKind::PushButton) + 1;
+
+struct Rect {
+  Twips x = 0, y = 0, w = 0, h = 0;
+  bool contains(Twips px, Twips py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+  bool empty() const { return w <= 0 || h <= 0; }
+  bool operator==(const Rect&) const = default;
+};
+Rect intersect(const Rect& a, const Rect& b);
+
+struct Node {
+  std::uint32_t id = 0;
+  Node* parent = nullptr;
+  std::vector<std::unique_ptr<Node>> children;  // in stacking order, bottom first
+  ObjectKind kind = ObjectKind::Box;
+  std::string name;
+  std::string label;
+  Rect r;  // relative to the parent
+  Look look;
+  std::string text;  // value of a text or field; caption of a label
+  bool visible = true;
+  std::array<Handler, kEventKinds> handlers;
+  int recno = 0;
+  int rowNo = 0;
+  std::string field;  // the table field a field object shows
+  int group = 0;      // design objects: the group they belong to, 0 for none
+
+  const Handler& handler(EventKind k) const { return handlers[static_cast<std::size_t>(k)]; }
+  // Name or label, whichever calls the object.
+  const std::string& callName() const { return name.empty() ? label : name; }
+  Node* child(std::string_view nameOrLabel) const;  // case-insensitive, name first
+  int indexInParent() const;
+};
+
+bool equalsNoCase(std::string_view a, std::string_view b);
+std::string upper(std::string_view s);
+
+// Position of NODE in the coordinates of ANCESTOR (the root when null).
+Rect absoluteRect(const Node& node, const Node* ancestor = nullptr);
+// Visible part of NODE within its window's client area of size CLIENT, or an empty rect when hidden.
+Rect visibleRect(const Node& node, const Rect& client);
+// Topmost visible node under the point (root coordinates).
+Node* hitTest(Node& root, Twips x, Twips y);
+
+}  // namespace host::emu

@@ -1,0 +1,137 @@
+#include "host/emu/world.h"
+
+#include <cctype>
+#include <system_error>
+#include <vector>
+
+#include "host/emu/tree.h"
+
+namespace host::emu {
+
+namespace fs = std::filesystem;
+
+void World::mapDrive(char letter, fs::path root) {
+  drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = std::move(root);
+}
+
+void World::setAlias(std::string_view name, std::string_view dir) {
+  auto c = canonical(dir);
+  aliases_[upper(name)] = c ? *c : std::string(dir);
+}
+
+std::optional<std::string> World::aliasDir(std::string_view name) const {
+  auto it = aliases_.find(upper(name));
+  if (it == aliases_.end()) return std::nullopt;
+  std::string d = it->second;
+  while (d.size() > 3 && d.back() == '\\') d.pop_back();
+  return d;
+}
+
+namespace {
+constexpr std::size_t kMaxPath = 4096;
+
+bool badChar(char c) { return c == '\0' || c == '/' || static_cast<unsigned char>(c) < 0x20; }
+}  // namespace
+
+std::string World::whyNot(std::string_view p) const {
+  if (p.empty()) return "empty path";
+  if (p.size() > kMaxPath) return "path too long";
+  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+    char d = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+    if (!drives_.count(d)) return std::string("drive ") + d + ": does not exist";
+  }
+  if (p[0] == ':') {
+    auto end = p.find(':', 1);
+    if (end == std::string_view::npos) return "malformed alias path";
+    if (!aliasDir(p.substr(1, end - 1))) return "alias " + std::string(p.substr(1, end - 1)) + " is not defined";
+  }
+  return "invalid path";
+}
+
+std::optional<std::string> World::canonical(std::string_view p) const {
+  if (p.empty() || p.size() > kMaxPath) return std::nullopt;
+  std::string full;
+  if (p[0] == ':') {
+    auto end = p.find(':', 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    auto dir = aliasDir(p.substr(1, end - 1));
+    if (!dir) return std::nullopt;
+    full = *dir + "\\" + std::string(p.substr(end + 1));
+  } else if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+    full = std::string(p);
+    if (full.size() == 2 || (full[2] != '\\' && full[2] != '/')) full.insert(2, "\\");
+  } else if (p[0] == '\\' || p[0] == '/') {
+    full = workingDir_.substr(0, 2) + std::string(p);
+  } else {
+    full = workingDir_ + "\\" + std::string(p);
+  }
+  char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(full[0])));
+  if (!drives_.count(drive)) return std::nullopt;
+  std::vector<std::string> parts;
+  std::string cur;
+  auto flush = [&]() -> bool {
+    if (cur.empty() || cur == ".") {
+    } else if (cur == "..") {
+      if (!parts.empty()) parts.pop_back();  // never above the drive root
+    } else {
+      for (char c : cur)
+        if (badChar(c)) return false;
+      parts.push_back(cur);
+    }
+    cur.clear();
+    return true;
+  };
+  for (std::size_t i = 3; i < full.size(); ++i) {
+    char c = full[i];
+    if (c == '\\' || c == '/') {
+      if (!flush()) return std::nullopt;
+    } else {
+      if (c == '\0') return std::nullopt;
+      cur += c;
+    }
+  }
+  if (!flush()) return std::nullopt;
+  std::string out{drive, ':', '\\'};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += '\\';
+    out += parts[i];
+  }
+  return out;
+}
+
+std::optional<fs::path> World::resolve(std::string_view hostPath) const {
+  auto c = canonical(hostPath);
+  if (!c) return std::nullopt;
+  fs::path real = drives_.at((*c)[0]);
+  std::string_view rest = std::string_view(*c).substr(3);
+  bool exists = true;
+  while (!rest.empty()) {
+    auto cut = rest.find('\\');
+    std::string part(rest.substr(0, cut));
+    rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
+    std::string found;
+    std::error_code ec;
+    if (exists) {
+      fs::path direct = real / part;
+      if (fs::exists(fs::symlink_status(direct, ec))) {
+        found = part;
+      } else {
+        for (fs::directory_iterator it(real, ec), end; !ec && it != end; it.increment(ec)) {
+          std::string n = it->path().filename().string();
+          if (equalsNoCase(n, part)) {
+            found = n;
+            break;
+          }
+        }
+      }
+    }
+    if (found.empty()) {
+      exists = false;
+      found = part;
+    }
+    real /= found;
+  }
+  return real;
+}
+
+}  // namespace host::emu

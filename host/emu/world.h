@@ -1,0 +1,34 @@
+#pragma once
+// Virtual drives on real directories, aliases, and host paths ("C:\WORK\A.FSL", ":WORK:A.FSL").
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host::emu {
+
+class World {
+ public:
+  void mapDrive(char letter, std::filesystem::path root);
+  // NAME names the host directory DIR (a drive path such as "C:\WORK"); redefines an existing alias.
+  void setAlias(std::string_view name, std::string_view dir);
+  std::optional<std::string> aliasDir(std::string_view name) const;  // host path, no closing backslash
+  void setWorkingDir(std::string_view dir) { workingDir_ = dir; }
+
+  // The host path in canonical form ("C:\WORK\A.FSL"): aliases expanded, "." and ".." folded
+  // (never above the drive root), separators made backslashes. Nothing when the drive or alias
+  // is unknown or the path is malformed.
+  std::optional<std::string> canonical(std::string_view hostPath) const;
+  // The real file behind a host path, each component matched without regard to case.
+  std::optional<std::filesystem::path> resolve(std::string_view hostPath) const;
+  // Why canonical() refused a path, for the host's error box.
+  std::string whyNot(std::string_view hostPath) const;
+
+ private:
+  std::map<char, std::filesystem::path> drives_;
+  std::map<std::string, std::string> aliases_;  // upper-case name -> canonical host dir
+  std::string workingDir_ = "C:\\";
+};
+
+}  // namespace host::emu

@@ -1,0 +1,131 @@
+#include "host/paradox/table_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "host/paradox/code_page.h"
+#include "host/paradox/px_session.h"
+#include "host/paradox/table_layout.h"
+
+namespace host::paradox {
+
+namespace {
+
+constexpr size_t kMaxTableBytes = size_t{64} << 20;
+constexpr int kMaxRecords = 1'000'000;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+ColumnRead failed(std::string why) {
+  ColumnRead r;
+  r.error = std::move(why);
+  return r;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Reads the alpha field's bytes from each raw record itself. pxlib's own alpha decoding
+// (PX_get_data_alpha, also behind PX_retrieve_record) reads a byte past a field that is
+// full to its length and, with a target encoding set, writes a byte past its buffer when the
+// UTF-8 text comes out longer than the field; valgrind shows both on 0.6.8, and ASan cannot,
+// as pxlib is not instrumented. Decoding other fields' types is not needed either.
+ColumnRead readChecked(std::string_view image, const TableLayout& layout, std::string_view fieldName) {
+  const FieldLayout* field = nullptr;
+  if (fieldName.empty()) {
+    field = &layout.fields.front();
+  } else {
+    for (const FieldLayout& f : layout.fields)
+      if (sameName(f.name, fieldName)) {
+        field = &f;
+        break;
+      }
+    if (!field) return failed("the table has no field named \"" + std::string(fieldName) + "\"");
+  }
+  if (field->type != kAlphaField) return failed("field " + field->name + " is not an alpha field");
+  if (layout.recordCount > kMaxRecords)
+    return failed("the table has more than " + std::to_string(kMaxRecords) + " records");
+
+  std::optional<Recoder> toUtf8 = Recoder::open(layout.codePage, Recoder::Direction::ToUtf8);
+
+  // fmemopen only reads through the pointer in "rb" mode. pxlib reads exactly the bytes that
+  // were checked, even if the file on disk changes meanwhile.
+  File stream(fmemopen(const_cast<char*>(image.data()), image.size(), "rb"));
+  if (!stream) return failed(std::string("the table cannot be opened (") + std::strerror(errno) + ")");
+  PxSession px;
+  if (!px.doc()) return failed("pxlib could not start: " + px.firstError());
+  if (PX_open_fp(px.doc(), stream.get()) < 0) return failed("pxlib cannot open the table: " + px.firstError());
+  // Both read the same header; a disagreement means the layout above does not describe what
+  // pxlib is about to read.
+  if (PX_get_num_fields(px.doc()) != static_cast<int>(layout.fields.size()) ||
+      PX_get_recordsize(px.doc()) != layout.recordSize || PX_get_num_records(px.doc()) != layout.recordCount)
+    return failed("pxlib reads the header differently");
+
+  ColumnRead read;
+  read.values.reserve(static_cast<size_t>(layout.recordCount));
+  std::vector<char> record(static_cast<size_t>(layout.recordSize));
+  for (int r = 0; r < layout.recordCount; ++r) {
+    if (!PX_get_record(px.doc(), r, record.data()))
+      return failed("record " + std::to_string(r + 1) + " cannot be read: " + px.firstError());
+    std::string_view raw(record.data() + field->offset, static_cast<size_t>(field->length));
+    raw = raw.substr(0, raw.find('\0'));  // values shorter than the field are NUL-padded
+    if (!toUtf8) {
+      read.values.emplace_back(raw);
+      continue;
+    }
+    std::optional<std::string> text = toUtf8->convert(raw);
+    if (!text)
+      return failed("record " + std::to_string(r + 1) + " holds text that is not valid in code page " +
+                    std::to_string(layout.codePage));
+    read.values.push_back(std::move(*text));
+  }
+  return read;
+}
+
+ColumnRead readImage(std::string_view image, std::string_view fieldName) {
+  const TableCheck check = checkTable(image);
+  if (!check.ok()) return failed(check.error);
+  return readChecked(image, check.layout, fieldName);
+}
+
+}  // namespace
+
+ColumnRead readColumnFromBytes(std::string_view bytes, std::string_view fieldName) {
+  return readImage(bytes, fieldName);
+}
+
+ColumnRead readColumn(const std::filesystem::path& table, std::string_view fieldName) {
+  const std::string name = table.has_filename() ? table.filename().string() : table.string();
+  File f(std::fopen(table.c_str(), "rb"));
+  if (!f) {
+    const int why = errno;
+    if (why == ENOENT) return failed(name + ": no such file");
+    return failed(name + ": cannot be opened (" + std::strerror(why) + ")");
+  }
+  std::string image;
+  char chunk[1 << 16];
+  for (;;) {
+    const size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
+    image.append(chunk, n);
+    if (image.size() > kMaxTableBytes) return failed(name + ": the file is larger than 64 MiB");
+    if (n < sizeof chunk) break;
+  }
+  if (std::ferror(f.get())) return failed(name + ": cannot be read (" + std::strerror(errno) + ")");
+  ColumnRead read = readImage(image, fieldName);
+  if (!read.ok()) read.error = name + ": " + read.error;
+  return read;
+}
+
+}  // namespace host::paradox

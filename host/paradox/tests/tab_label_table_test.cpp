@@ -1,0 +1,65 @@
+// The shipped tab label table, and the writer that makes it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/paradox/table_reader.h"
+#include "host/paradox/tests/test_tables.h"
+#include "tools-dev/mktablabel/tab_label_writer.h"
+
+namespace host::paradox {
+namespace {
+
+std::vector<std::string> configuredLabels() {
+  std::vector<std::string> labels;
+  std::istringstream in(VTB_TAB_LABELS);
+  for (std::string label; std::getline(in, label, '|');) labels.push_back(label);
+  return labels;
+}
+
+TEST(ShippedTabLabels, ReadBackAsTheConfiguredLabels) {
+  const std::vector<std::string> labels = configuredLabels();
+  ASSERT_FALSE(labels.empty());
+  const ColumnRead read = readColumn(VTB_TABLABEL_DB, "TabLabel");
+  ASSERT_TRUE(read.ok()) << read.error;
+  EXPECT_EQ(read.values, labels);
+  const std::string image = test::readFile(VTB_TABLABEL_DB);
+  EXPECT_EQ(test::get16(image, test::kCodePageAt), tools::mktablabel::kCodePage);
+}
+
+TEST(TabLabelWriter, RefusesLabelsTheFieldCannotHold) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / "vtb-paradox-refused.DB";
+  struct Refusal {
+    std::vector<std::string> labels;
+    const char* error;
+  };
+  const Refusal cases[] = {
+      {{"Hide", ""}, "label 2 is empty"},
+      {{"abcdefghijklmnopqrstu"}, "label 1 (\"abcdefghijklmnopqrstu\") is longer than the field's 20 bytes"},
+      {{"ok", "日本"}, "label 2 (\"日本\") is not UTF-8 text that code page 1252 can hold"},
+      {{"\xC3"}, "label 1 (\"\xC3\") is not UTF-8 text that code page 1252 can hold"},
+  };
+  for (const Refusal& r : cases) {
+    SCOPED_TRACE(r.error);
+    EXPECT_EQ(tools::mktablabel::writeTabLabelTable(out, r.labels), r.error);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(out.string() + ".part"));
+  }
+}
+
+TEST(TabLabelWriter, ReplacesAnOlderTable) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / "vtb-paradox-replaced.DB";
+  ASSERT_EQ(tools::mktablabel::writeTabLabelTable(out, {"One", "Two", "Three"}), "");
+  ASSERT_EQ(tools::mktablabel::writeTabLabelTable(out, {"Übersicht"}), "");
+  EXPECT_EQ(readColumn(out, "TabLabel").values, std::vector<std::string>{"Übersicht"});
+  // A refused run leaves the table that was there.
+  EXPECT_NE(tools::mktablabel::writeTabLabelTable(out, {""}), "");
+  EXPECT_EQ(readColumn(out, "TabLabel").values, std::vector<std::string>{"Übersicht"});
+  std::filesystem::remove(out);
+}
+
+}  // namespace
+}  // namespace host::paradox

@@ -1,0 +1,58 @@
+#include "host/paradox/tests/test_tables.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "tools-dev/mktablabel/tab_label_writer.h"
+
+namespace host::paradox::test {
+
+std::filesystem::path fixturesDir() { return VTB_PARADOX_FIXTURES; }
+
+bool haveFixtures() { return std::filesystem::is_directory(fixturesDir()); }
+
+std::string fixtureSkipReason() {
+  return "no real Paradox tables at " + fixturesDir().string() + " (set VTB_PARADOX_FIXTURES to their folder)";
+}
+
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string writtenTable(const std::vector<std::string>& labels) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("vtb-paradox-" + std::to_string(::getpid()) + "-" +
+                                      testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
+  const std::string why = tools::mktablabel::writeTabLabelTable(file, labels);
+  if (!why.empty()) throw std::runtime_error("writing a test table: " + why);
+  std::string image = readFile(file);
+  std::filesystem::remove(file);
+  return image;
+}
+
+int get16(const std::string& image, size_t at) {
+  return static_cast<unsigned char>(image.at(at)) | (static_cast<unsigned char>(image.at(at + 1)) << 8);
+}
+
+void put16(std::string& image, size_t at, int value) {
+  image.at(at) = static_cast<char>(value & 0xFF);
+  image.at(at + 1) = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put32(std::string& image, size_t at, uint32_t value) {
+  put16(image, at, static_cast<int>(value & 0xFFFF));
+  put16(image, at + 2, static_cast<int>(value >> 16));
+}
+
+size_t blockAt(const std::string& image, int block) {
+  const size_t blockSize = static_cast<size_t>(static_cast<unsigned char>(image.at(0x05))) * 1024;
+  return static_cast<size_t>(get16(image, kHeaderSizeAt)) + static_cast<size_t>(block - 1) * blockSize;
+}
+
+}  // namespace host::paradox::test

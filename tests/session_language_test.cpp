@@ -1,0 +1,98 @@
+// The words of a session line, and the errors a session that cannot be played reports.
+#include <gtest/gtest.h>
+
+#include "app/session_lexer.h"
+#include "session_fixture.h"
+
+namespace vantorix::app {
+namespace {
+
+struct LexCase {
+  const char* line;
+  std::vector<std::string> words;
+  bool ok;
+};
+
+TEST(SessionLexer, SplitsQuotesAndComments) {
+  const LexCase cases[] = {
+      {"press \"Align Left\"", {"press", "Align Left"}, true},
+      {"file C:\\WORK\\A.FSL hello", {"file", "C:\\WORK\\A.FSL", "hello"}, true},
+      {"type \"a\\\"b\\\\c\\nd\\re\\tf\"", {"type", "a\"b\\c\nd\re\tf"}, true},
+      {"wait 300 # three ticks", {"wait", "300"}, true},
+      {"expect status \"\"", {"expect", "status", ""}, true},
+      {"answer \"# not a comment\"", {"answer", "# not a comment"}, true},
+      {"   ", {}, true},
+      {"press \"unclosed", {}, false},
+      {"press \"a\"b", {}, false},
+      {"type \"\\q\"", {}, false},
+  };
+  for (const auto& c : cases) {
+    auto r = lexLine(c.line);
+    EXPECT_EQ(r.error.empty(), c.ok) << c.line << ": " << r.error;
+    if (!c.ok) continue;
+    std::vector<std::string> got;
+    for (auto& w : r.words) got.push_back(w.text);
+    EXPECT_EQ(got, c.words) << c.line;
+  }
+}
+
+TEST(SessionLexer, QuoteRoundTrips) {
+  for (std::string s : {"plain", "Align Left", "a\"b", "tab\there", "", "C:\\WORK"}) {
+    auto r = lexLine("x " + quote(s));
+    ASSERT_TRUE(r.error.empty()) << s;
+    ASSERT_EQ(r.words.size(), 2u) << s;
+    EXPECT_EQ(r.words[1].text, s);
+  }
+}
+
+struct BadSession {
+  const char* text;
+  const char* error;  // what stderr must hold
+};
+
+TEST(SessionErrors, NameTheFileAndLineAndStopWithTwo) {
+  const BadSession cases[] = {
+      {"open-toolbar\nprss Close\n", "test.session:2: unknown command \"prss\""},
+      {"wait\n", "test.session:1: \"wait\" takes 1 words, got 0"},
+      {"wait soon\n", "test.session:1: \"soon\" is not a whole number"},
+      {"expect sent menu 7205 at X\n", "test.session:1: write \"expect sent menu"},
+      {"form X sideways\n", "test.session:1: the mode is"},
+      {"open-toolbar\npress Nothing\n", "test.session:2: no object Nothing"},
+      {"open-toolbar\npress \"Align Left\"\n", "test.session:2: cannot point at \"Align Left\": it is not shown"},
+      {"open-toolbar\ntab 3\npress Deliver\n", "test.session:3: no object Deliver"},
+      {"menu \"&Compile with Debug\" checked\nopen-toolbar\ntab 3\npress \"Deliver Form/Report\"\n",
+       "test.session:4: a msgQuestion"},
+      {"file D:\\X.TXT\n", "test.session:1: cannot use the path D:\\X.TXT: drive D: does not exist"},
+      {"type \"a\n", "test.session:1: a quoted word is not closed"},
+  };
+  for (const auto& c : cases) {
+    auto r = testing::play(c.text);
+    EXPECT_EQ(r.code, 2) << c.text << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.text << "\nstderr: " << r.err;
+  }
+}
+
+TEST(SessionErrors, FailedExpectationNamesLineAndRunGoesOn) {
+  auto r = testing::play("open-toolbar\nexpect dock 1 2 3 4\nexpect tab 2\nexpect toolbar open\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("test.session:2: expected dock 1 2 3 4, got dock 60 995 11880 230"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("test.session:3: expected tab 2, got tab 1"), std::string::npos) << r.err;
+}
+
+TEST(SessionErrors, UnusedAnswersFailTheRun) {
+  auto r = testing::play("answer Yes\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("test.session:1: an answer for a msgQuestion was never asked for"), std::string::npos) << r.err;
+}
+
+TEST(Transcript, JsonLinesCarryTimeKindAndFields) {
+  auto r = testing::play("open-toolbar\nwait 300\n", TranscriptFormat::Json);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("{\"t\":0,\"kind\":\"toolbar\",\"state\":\"open\"}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"kind\":\"dock\",\"window\":\"VANTORIX\",\"x\":60,\"y\":995,\"w\":11880,\"h\":230"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+}  // namespace vantorix::app

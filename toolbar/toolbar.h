@@ -1,0 +1,71 @@
+#pragma once
+// The toolbar form VANTORIX: its form-scope variables and form-level routines. The objects with
+// code of their own (the tab strip, the zoom button, the tools box) are units held here too.
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/dialogs.h"
+#include "host/forms.h"
+#include "host/layout.h"
+
+namespace vantorix {
+
+class TabStrip;
+class ZoomButton;
+class ToolBox;
+
+// Menu actions the toolbar sends by name.
+inline constexpr int MenuPropertiesDesigner = 7329;
+inline constexpr int MenuPropertiesHorizontalRuler = 7309;
+inline constexpr int MenuPropertiesVerticalRuler = 7310;
+
+class Toolbar : public host::FormCode {
+ public:
+  explicit Toolbar(host::Form self);
+  ~Toolbar() override;
+
+  // Form-scope variables.
+  host::UIObject nextTabUI;
+  host::UIObject prevTabUI;
+  std::array<std::string, 5> ZoomValues;
+  host::Form DesignForm;
+  host::Report DesignReport;
+  std::string formOrReportS;
+  host::Form fSelf;
+  std::array<std::string, 4> commandsNotNeedingFormFocusAYS;
+
+  // Docking and the status line.
+  void setVantorixPositionXcm(int tabClickN);
+  void setStatusBarXcm(std::string_view StatusMessage);
+  // The tab number the toolbar is shaped for: the selected tab's record number.
+  int currentTabNumber() const;
+
+  // Design target and dispatch.
+  bool attachDesignLcm();
+  void runMenuActionXcm(int ActionC);
+  void sendKeysXcm(std::string_view KeyStrokes);
+
+  // Centring on the selection.
+  void centerHorizXcm();
+  void centerVertXcm();
+
+  host::Form& form() { return form_; }
+  TabStrip& tab1() { return *tabStrip_; }
+  ZoomButton& zoomButton() { return *zoomButton_; }
+  ToolBox& tabBox4() { return *toolBox_; }
+
+ private:
+  void bindFrame();
+  host::Form form_;
+  std::unique_ptr<TabStrip> tabStrip_;
+  std::unique_ptr<ZoomButton> zoomButton_;
+  std::unique_ptr<ToolBox> toolBox_;
+};
+
+// Binders of the units without state of their own (one per file of behaviour).
+void bindLayoutTools(Toolbar& toolbar);
+void bindDesignCommands(Toolbar& toolbar);
+
+}  // namespace vantorix
