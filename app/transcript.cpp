@@ -111,7 +111,7 @@ std::string formatJson(const Effect& e) {
 }
 
 void Transcript::print(const Effect& e) {
-  if (e.kind == "dock") {
+  if (e.kind == "dock" && format_ == TranscriptFormat::Text) {
     std::string where = e.str("x") + " " + e.str("y") + " " + e.str("w") + " " + e.str("h");
     if (where == lastDock_) return;
     lastDock_ = where;

@@ -16,7 +16,7 @@ std::string jsonString(std::string_view s);
 class Transcript {
  public:
   Transcript(std::ostream& out, TranscriptFormat format) : out_(out), format_(format) {}
-  // Prints E unless it is a dock that leaves the window where it was printed last.
+  // Prints E; the text form leaves out a dock that leaves the window where it was printed last.
   void print(const host::emu::Effect& e);
 
  private:

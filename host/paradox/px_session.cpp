@@ -30,8 +30,8 @@ PxSession* PxSession::owner(pxdoc_t* p) {
 
 void PxSession::onError(pxdoc_t*, int level, const char* message, void* self) {
   auto* session = static_cast<PxSession*>(self);
-  if (!session || level == PX_Warning || !session->firstError_.empty()) return;
-  session->firstError_ = message && *message ? message : "unknown pxlib error";
+  if (!session || !session->firstMessage_.empty()) return;
+  session->firstMessage_ = message && *message ? message : "pxlib error " + std::to_string(level);
 }
 
 void* PxSession::onMalloc(pxdoc_t* p, size_t size, const char*) {

@@ -22,8 +22,8 @@ class PxSession {
   // Null only when pxlib could not set up a document at all.
   pxdoc_t* doc() const { return doc_; }
 
-  // The first error pxlib reported (warnings are dropped); empty when there was none.
-  const std::string& firstError() const { return firstError_; }
+  // The first thing pxlib reported, error or warning; empty while it has said nothing.
+  const std::string& firstMessage() const { return firstMessage_; }
 
  private:
   static void onError(pxdoc_t* p, int level, const char* message, void* self);
@@ -33,7 +33,7 @@ class PxSession {
   static PxSession* owner(pxdoc_t* p);
 
   pxdoc_t* doc_ = nullptr;
-  std::string firstError_;
+  std::string firstMessage_;
   std::unordered_set<void*> live_;
 };
 

@@ -164,11 +164,14 @@ TableCheck checkTable(std::string_view image) {
     if (seen[block]) return fail("the data block chain loops back on itself");
     seen[block] = true;
     const size_t pos = headerSize + static_cast<size_t>(block - 1) * blockSize;
-    const int usedPastFirst = b.s16(pos + 4);  // bytes in use minus one record
-    if (usedPastFirst < -t.recordSize || (usedPastFirst + t.recordSize) % t.recordSize != 0 ||
-        (usedPastFirst + t.recordSize) / t.recordSize > perBlock)
+    // Bytes in use minus one record. An empty block says -recordSize, but pxlib reads the
+    // value unsigned, takes thousands of records to be there and numbers every later record
+    // wrongly; so an empty block in the chain is refused with the bad ones.
+    const int usedPastFirst = b.s16(pos + 4);
+    if (usedPastFirst < 0 || usedPastFirst % t.recordSize != 0 || usedPastFirst / t.recordSize + 1 > perBlock)
       return fail("data block " + std::to_string(block) + " has a bad fill size");
-    recordsInBlocks += (usedPastFirst + t.recordSize) / t.recordSize;
+    t.chain.push_back({block, usedPastFirst / t.recordSize + 1});
+    recordsInBlocks += t.chain.back().records;
     block = b.u16(pos);
   }
   if (recordsInBlocks != t.recordCount)

@@ -16,11 +16,17 @@ struct FieldLayout {
   int offset = 0;  // where it starts in a record
 };
 
+struct BlockLayout {
+  int number = 0;   // from 1
+  int records = 0;
+};
+
 struct TableLayout {
   int recordSize = 0;
   int recordCount = 0;
   int codePage = 0;  // 0: the table does not say (tables older than format 4.0 never do)
   std::vector<FieldLayout> fields;
+  std::vector<BlockLayout> chain;  // the data blocks in the order they hold the records
 };
 
 struct TableCheck {

@@ -37,6 +37,21 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// pxlib finds records through the block list it builds on opening; it must be the chain the
+// check walked, or record N is not where the check saw it.
+bool sameChain(const pxdoc_t* doc, const TableLayout& layout) {
+  const auto* blocks = static_cast<const pxpindex_t*>(doc->px_indexdata);
+  const size_t listed = doc->px_indexdatalen > 0 ? static_cast<size_t>(doc->px_indexdatalen) : 0;
+  if (listed < layout.chain.size() || (!blocks && listed > 0)) return false;
+  for (size_t i = 0; i < listed; ++i) {
+    const bool inChain = i < layout.chain.size();
+    if ((blocks[i].level == 1) != inChain) return false;  // entries past the chain stay zeroed
+    if (inChain && (blocks[i].blocknumber != layout.chain[i].number || blocks[i].numrecords != layout.chain[i].records))
+      return false;
+  }
+  return true;
+}
+
 // Reads the alpha field's bytes from each raw record itself. pxlib's own alpha decoding
 // (PX_get_data_alpha, also behind PX_retrieve_record) reads a byte past a field that is
 // full to its length and, with a target encoding set, writes a byte past its buffer when the
@@ -65,20 +80,23 @@ ColumnRead readChecked(std::string_view image, const TableLayout& layout, std::s
   File stream(fmemopen(const_cast<char*>(image.data()), image.size(), "rb"));
   if (!stream) return failed(std::string("the table cannot be opened (") + std::strerror(errno) + ")");
   PxSession px;
-  if (!px.doc()) return failed("pxlib could not start: " + px.firstError());
-  if (PX_open_fp(px.doc(), stream.get()) < 0) return failed("pxlib cannot open the table: " + px.firstError());
-  // Both read the same header; a disagreement means the layout above does not describe what
-  // pxlib is about to read.
+  if (!px.doc()) return failed("pxlib could not start: " + px.firstMessage());
+  if (PX_open_fp(px.doc(), stream.get()) < 0) return failed("pxlib cannot open the table: " + px.firstMessage());
+  // pxlib complains (even only warns) or counts differently when it sees the table otherwise
+  // than the check did, and then the records it hands out need not be the ones asked for.
+  if (!px.firstMessage().empty()) return failed("pxlib finds fault with the table: " + px.firstMessage());
   if (PX_get_num_fields(px.doc()) != static_cast<int>(layout.fields.size()) ||
       PX_get_recordsize(px.doc()) != layout.recordSize || PX_get_num_records(px.doc()) != layout.recordCount)
     return failed("pxlib reads the header differently");
+
+  if (!sameChain(px.doc(), layout)) return failed("pxlib numbers the records differently");
 
   ColumnRead read;
   read.values.reserve(static_cast<size_t>(layout.recordCount));
   std::vector<char> record(static_cast<size_t>(layout.recordSize));
   for (int r = 0; r < layout.recordCount; ++r) {
-    if (!PX_get_record(px.doc(), r, record.data()))
-      return failed("record " + std::to_string(r + 1) + " cannot be read: " + px.firstError());
+    if (!PX_get_record(px.doc(), r, record.data()) || !px.firstMessage().empty())
+      return failed("record " + std::to_string(r + 1) + " cannot be read: " + px.firstMessage());
     std::string_view raw(record.data() + field->offset, static_cast<size_t>(field->length));
     raw = raw.substr(0, raw.find('\0'));  // values shorter than the field are NUL-padded
     if (!toUtf8) {

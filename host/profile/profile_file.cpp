@@ -135,7 +135,7 @@ EntryPlace locate(std::string_view text, std::string_view section, std::string_v
             place.key = parsed;
             break;
         }
-        if (parsed.kind != LineKind::Blank) {
+        if (parsed.kind == LineKind::Key || parsed.kind == LineKind::Other) {
             place.insertAt = line->next;
             place.insertNeedsBreak = line->end == line->next;
         }
@@ -287,8 +287,10 @@ std::filesystem::path resolveProfilePath(const std::filesystem::path& name, cons
 
 std::string readProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key) {
     if (isBareName(file)) return {};
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return {};
+    // O_NONBLOCK so that a FIFO in the file's place cannot hang the reader; only plain files count.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     const auto contents = readAll(fd.get());
     if (!contents) return {};
     return readProfileStringFrom(*contents, section, key);
@@ -319,7 +321,7 @@ bool writeProfileString(const std::filesystem::path& file, std::string_view sect
     bool exists = false;
     mode_t mode = 0666;
     {
-        UniqueFd in(::openat(dir.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        UniqueFd in(::openat(dir.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (in.valid()) {
             struct stat st {};
             if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

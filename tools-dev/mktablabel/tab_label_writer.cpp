@@ -43,7 +43,7 @@ std::string encodeLabels(const std::vector<std::string>& labels, std::vector<std
 std::string writeTable(std::FILE* fp, const std::string& tableName, std::vector<std::string>& encoded) {
   PxSession px;
   pxdoc_t* doc = px.doc();
-  if (!doc) return "pxlib could not start: " + px.firstError();
+  if (!doc) return "pxlib could not start: " + px.firstMessage();
   // pxlib takes over the field list and frees it with the document.
   auto* field = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t), "TabLabel field"));
   if (!field) return "out of memory";
@@ -51,15 +51,15 @@ std::string writeTable(std::FILE* fp, const std::string& tableName, std::vector<
   field->px_ftype = pxfAlpha;
   field->px_flen = kLabelBytes;
   field->px_fdc = 0;
-  if (PX_create_fp(doc, field, 1, fp, pxfFileTypNonIndexDB) < 0) return "pxlib cannot create the table: " + px.firstError();
+  if (PX_create_fp(doc, field, 1, fp, pxfFileTypNonIndexDB) < 0) return "pxlib cannot create the table: " + px.firstMessage();
   doc->px_head->px_doscodepage = kCodePage;
-  if (PX_set_tablename(doc, tableName.c_str()) < 0) return "pxlib cannot name the table: " + px.firstError();
+  if (PX_set_tablename(doc, tableName.c_str()) < 0) return "pxlib cannot name the table: " + px.firstMessage();
   // pxlib writes alpha values only with both encodings set. The labels are handed over
   // already in the table's code page, so its conversion is an identity: pxlib's own
   // UTF-8 path copies strlen(UTF-8) bytes of a shorter result, and crashes on a value whose
   // UTF-8 form is longer than the field.
   if (PX_set_targetencoding(doc, "UTF-8") < 0 || PX_set_inputencoding(doc, ("CP" + std::to_string(kCodePage)).c_str()) < 0)
-    return "pxlib cannot set the encodings: " + px.firstError();
+    return "pxlib cannot set the encodings: " + px.firstMessage();
   for (size_t i = 0; i < encoded.size(); ++i) {
     pxval_t value{};
     value.type = pxfAlpha;
@@ -67,7 +67,7 @@ std::string writeTable(std::FILE* fp, const std::string& tableName, std::vector<
     value.value.str.len = static_cast<int>(encoded[i].size());
     pxval_t* record[] = {&value};
     if (PX_insert_record(doc, record) < 0)
-      return "pxlib cannot write record " + std::to_string(i + 1) + ": " + px.firstError();
+      return "pxlib cannot write record " + std::to_string(i + 1) + ": " + px.firstMessage();
   }
   return {};
 }

@@ -81,6 +81,13 @@ TEST(DamagedTable, GivesTheReasonForEachKindOfDamage) {
        "data block 1 has a bad fill size"},
       {"a fill size below an empty block", [block1](std::string& t) { put16(t, block1 + 4, -40 & 0xFFFF); },
        "data block 1 has a bad fill size"},
+      // pxlib reads the fill size unsigned and would number the records after it wrongly
+      {"an empty block in the chain",
+       [block1](std::string& t) {
+         put16(t, block1 + 4, -20 & 0xFFFF);
+         put32(t, kRecordCountAt, 0);
+       },
+       "data block 1 has a bad fill size"},
       {"more records counted than stored", [](std::string& t) { put32(t, kRecordCountAt, 5); },
        "the header counts 5 records but the data blocks hold 4"},
   };
@@ -89,9 +96,14 @@ TEST(DamagedTable, GivesTheReasonForEachKindOfDamage) {
     SCOPED_TRACE(d.what);
     std::string image = good;
     d.apply(image);
+    // pxlib prints some complaints itself, past any error handler
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const ColumnRead read = readColumnFromBytes(image, "");
+    const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_EQ(read.error, d.error);
     EXPECT_TRUE(read.values.empty());
+    EXPECT_EQ(printed, "");
   }
 }
 

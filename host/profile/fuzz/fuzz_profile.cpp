@@ -50,6 +50,12 @@ std::size_t countOf(std::string_view s, char c) {
     return n;
 }
 
+std::size_t countCrLf(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) n += (s[i - 1] == '\r' && s[i] == '\n');
+    return n;
+}
+
 std::string_view nextField(std::string_view& rest) {
     const std::size_t bar = rest.find('|');
     if (bar == std::string_view::npos) {
@@ -99,9 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++suffix;
     const std::string_view removed = text.substr(prefix, text.size() - prefix - suffix);
     check(removed.find_first_of("\r\n") == std::string_view::npos);
-    // At most a break before, a header and the key line were added.
+    // At most a break before, a header and the key line were added, each ending in CRLF; an old
+    // CRLF pair split by an insertion would show as a missing pair.
+    check(countOf(after, '\n') >= countOf(text, '\n'));
     const std::size_t addedBreaks = countOf(after, '\n') - countOf(text, '\n');
-    check(countOf(after, '\n') >= countOf(text, '\n') && addedBreaks <= 3);
+    check(addedBreaks <= 3);
+    check(countCrLf(after) - countCrLf(text) == addedBreaks);
+    check(countOf(after, '\r') - countCrLf(after) == countOf(text, '\r') - countCrLf(text));
 
     // Other entries read as before.
     if (!(sameName(section, section2) && sameName(key, key2)))

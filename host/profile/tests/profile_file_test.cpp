@@ -107,6 +107,10 @@ TEST_F(ProfileFile, FileWithNulsSurvivesAWrite) {
 TEST_F(ProfileFile, UnreadableOrOddPathsReadEmpty) {
     EXPECT_EQ(readProfileString(dir_ / "missing.ini", "s", "k"), "");
     EXPECT_EQ(readProfileString(dir_, "s", "k"), "");  // a folder, not a file
+    const fs::path fifo = dir_ / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(readProfileString(fifo, "s", "k"), "") << "and above all, no hang";
+    EXPECT_FALSE(writeProfileString(fifo, "s", "k", "v"));
     EXPECT_FALSE(writeProfileString(dir_ / "missing" / "x.ini", "s", "k", "v"));
     EXPECT_FALSE(writeProfileString(file_, "s", "k", "two\nlines"));
     EXPECT_FALSE(fs::exists(file_));

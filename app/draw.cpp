@@ -1,0 +1,321 @@
+#include "app/draw.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/draw_fonts.h"
+
+namespace vantorix::app {
+
+namespace {
+
+using host::Color;
+using host::Frame;
+using host::ObjectKind;
+using host::Twips;
+using host::emu::Node;
+using host::emu::Rect;
+
+constexpr Twips kTwipsPerPixel = 15;
+constexpr int kMaxImageSide = 32767;  // cairo's limit for an image surface
+constexpr Color kWindowBackground = host::White;
+constexpr Color kButtonFace = host::LightGray;
+// What a text object shows when its look names no font.
+constexpr host::Font kDefaultFont{"MS Sans Serif", 8, 400};
+
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, x1 and y1 just outside
+  int w() const { return x1 - x0; }
+  int h() const { return y1 - y0; }
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+struct CairoDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, CairoDeleter>;
+using Context = std::unique_ptr<cairo_t, CairoDeleter>;
+
+// Bad bytes become '?': cairo refuses invalid UTF-8 and would then draw nothing more at all.
+std::string validUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool ok = len > 0 && i + len <= s.size();
+    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 0x2;
+    if (ok && len > 1 && c < 0xC2) ok = false;  // overlong two-byte form
+    if (ok) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  return out;
+}
+
+void setSource(cairo_t* cr, Color c) {
+  cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (;;) {
+    auto nl = text.find('\n');
+    auto line = text.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (nl == std::string_view::npos) return lines;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+class Painter {
+ public:
+  Painter(cairo_t* cr, const host::emu::Window& window, int scale) : cr_(cr), window_(window), scale_(scale) {}
+
+  // OX, OY: where the node's parent lies in the window, twips.
+  void drawNode(const Node& n, Twips ox, Twips oy) {
+    if (!n.visible) return;
+    Rect abs{ox + n.r.x, oy + n.r.y, n.r.w, n.r.h};
+    if (n.kind == ObjectKind::Line) {
+      drawLine(n, abs);
+      return;
+    }
+    Box box = pixels(abs);
+    if (box.empty()) return;  // nothing inside can show either
+    drawBody(n, box);
+    if (n.children.empty()) return;
+    cairo_save(cr_);
+    clipTo(box);
+    for (const auto& c : n.children) drawNode(*c, abs.x, abs.y);
+    cairo_restore(cr_);
+  }
+
+ private:
+  int px(Twips t) const { return static_cast<int>(std::lround(static_cast<double>(t) * scale_ / kTwipsPerPixel)); }
+  Box pixels(const Rect& r) const { return {px(r.x), px(r.y), px(r.x + r.w), px(r.y + r.h)}; }
+
+  void setColor(Color c) { setSource(cr_, c); }
+  void fill(const Box& b, Color c) {
+    if (c == host::Transparent || b.empty()) return;
+    setColor(c);
+    cairo_rectangle(cr_, b.x0, b.y0, b.w(), b.h());
+    cairo_fill(cr_);
+  }
+  void clipTo(const Box& b) {
+    cairo_rectangle(cr_, b.x0, b.y0, b.w(), b.h());
+    cairo_clip(cr_);
+  }
+  Box inset(const Box& b, int by) const { return {b.x0 + by, b.y0 + by, b.x1 - by, b.y1 - by}; }
+
+  // One edge per side, E pixels thick; the bottom and right edges are laid over the corners.
+  void edges(const Box& b, Color topLeft, Color bottomRight, int e) {
+    fill({b.x0, b.y0, b.x1, std::min(b.y1, b.y0 + e)}, topLeft);
+    fill({b.x0, b.y0, std::min(b.x1, b.x0 + e), b.y1}, topLeft);
+    fill({b.x0, std::max(b.y0, b.y1 - e), b.x1, b.y1}, bottomRight);
+    fill({std::max(b.x0, b.x1 - e), b.y0, b.x1, b.y1}, bottomRight);
+  }
+
+  // A host pixel is SCALE pixels here, so frames keep their weight when the picture grows.
+  void frame(const Box& b, Frame f) {
+    switch (f) {
+      case Frame::None: return;
+      case Frame::Single: edges(b, host::Black, host::Black, scale_); return;
+      case Frame::Inset: edges(b, host::DarkGray, host::White, scale_); return;
+      case Frame::Raised: edges(b, host::White, host::DarkGray, scale_); return;
+    }
+  }
+
+  void drawBody(const Node& n, const Box& box) {
+    switch (n.kind) {
+      case ObjectKind::Page:
+      case ObjectKind::Box:
+      case ObjectKind::Record:
+      case ObjectKind::MultiRecord:
+        fill(box, n.look.fill);
+        frame(box, n.look.frame);
+        return;
+      case ObjectKind::Text:
+      case ObjectKind::Field:
+        fill(box, n.look.fill);
+        frame(box, n.look.frame);
+        drawText(n, n.look.frame == Frame::None ? box : inset(box, scale_));
+        return;
+      case ObjectKind::Button:
+        drawButtonFace(n, box);
+        return;
+      case ObjectKind::Bitmap:
+        fill(box, n.look.fill);
+        drawPicture(n, box);
+        frame(box, n.look.frame);
+        return;
+      case ObjectKind::Line: return;  // drawn by drawLine
+    }
+  }
+
+  // Black outline, a light edge above and left, a double shadow below and right.
+  void drawButtonFace(const Node& n, const Box& box) {
+    fill(box, n.look.fill == host::Transparent ? kButtonFace : n.look.fill);
+    edges(box, host::Black, host::Black, scale_);
+    Box in = inset(box, scale_);
+    edges(in, host::White, host::DarkGray, scale_);
+    Box shadow = inset(in, scale_);
+    fill({shadow.x0, shadow.y1 - scale_, shadow.x1, shadow.y1}, host::DarkGray);
+    fill({shadow.x1 - scale_, shadow.y0, shadow.x1, shadow.y1}, host::DarkGray);
+    drawText(n, inset(in, scale_));
+  }
+
+  // Text is cut off at the edge of SPACE and kept a host pixel clear of it where it fits.
+  // The em is the font's points at 20 twips each, so P points are P * 4/3 * SCALE pixels.
+  void drawText(const Node& n, const Box& space) {
+    if (n.text.empty() || n.look.color == host::Transparent || space.empty()) return;
+    Box area = inset(space, scale_);
+    const host::Font& f = n.look.font;
+    std::string_view face = f.face.empty() ? kDefaultFont.face : f.face;
+    int points = f.points > 0 ? f.points : kDefaultFont.points;
+    double em = points * 20.0 / kTwipsPerPixel * scale_;
+
+    cairo_save(cr_);
+    clipTo(space);
+    cairo_set_font_face(cr_, fonts::fontFace(face, fonts::weightOf(f.weight)));
+    cairo_set_font_size(cr_, em);
+    setColor(n.look.color);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr_, &fe);
+    std::string text = validUtf8(n.text);
+    auto lines = splitLines(text);
+    double block = (lines.size() - 1) * fe.height + fe.ascent + fe.descent;
+    double baseline = std::round(area.y0 + (area.h() - block) / 2 + fe.ascent);
+    for (std::string_view line : lines) {
+      std::string s(line);
+      cairo_text_extents_t te;
+      cairo_text_extents(cr_, s.c_str(), &te);
+      double x = area.x0;
+      if (n.look.align == host::Align::Center) x = area.x0 + (area.w() - te.x_advance) / 2;
+      if (n.look.align == host::Align::Right) x = area.x1 - te.x_advance;
+      cairo_move_to(cr_, std::round(x), baseline);
+      cairo_show_text(cr_, s.c_str());
+      baseline += std::round(fe.height);
+    }
+    cairo_restore(cr_);
+  }
+
+  // A line runs along its rectangle: down a zero width, across a zero height, else corner to corner.
+  void drawLine(const Node& n, const Rect& abs) {
+    if (n.look.color == host::Transparent || (abs.w == 0 && abs.h == 0)) return;
+    int t = std::max(1, px(n.look.lineWidth));
+    int x0 = px(std::min(abs.x, abs.x + abs.w)), x1 = px(std::max(abs.x, abs.x + abs.w));
+    int y0 = px(std::min(abs.y, abs.y + abs.h)), y1 = px(std::max(abs.y, abs.y + abs.h));
+    if (abs.w == 0 || abs.h == 0) {
+      fill(abs.w == 0 ? Box{x0, y0, x0 + t, y1} : Box{x0, y0, x1, y0 + t}, n.look.color);
+      return;
+    }
+    setColor(n.look.color);
+    cairo_set_line_width(cr_, t);
+    cairo_move_to(cr_, px(abs.x) + 0.5, px(abs.y) + 0.5);
+    cairo_line_to(cr_, px(abs.x + abs.w) - 0.5, px(abs.y + abs.h) - 0.5);
+    cairo_stroke(cr_);
+  }
+
+  // Pictures show at their own size, one picture pixel to a host pixel, from the rectangle's
+  // top left corner and cut off at its edges: stretching pixel art by odd ratios blurs its lines.
+  void drawPicture(const Node& n, const Box& box) {
+    const host::FormDefinition* def = window_.def;
+    if (!def || !def->picture || n.look.picture.empty()) return;
+    const host::Picture* pic = def->picture(n.look.picture);
+    if (!pic || pic->width <= 0 || pic->height <= 0 ||
+        pic->pixels.size() < static_cast<std::size_t>(pic->width) * static_cast<std::size_t>(pic->height))
+      return;
+    Surface img(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic->width, pic->height));
+    if (cairo_surface_status(img.get()) != CAIRO_STATUS_SUCCESS) return;
+    cairo_surface_flush(img.get());
+    unsigned char* data = cairo_image_surface_get_data(img.get());
+    int stride = cairo_image_surface_get_stride(img.get());
+    for (int y = 0; y < pic->height; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < pic->width; ++x) row[x] = premultiplied(pic->pixels[y * pic->width + x]);
+    }
+    cairo_surface_mark_dirty(img.get());
+
+    cairo_save(cr_);
+    clipTo(box);
+    cairo_translate(cr_, box.x0, box.y0);
+    cairo_scale(cr_, scale_, scale_);
+    cairo_set_source_surface(cr_, img.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr_, 0, 0, pic->width, pic->height);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+  }
+
+  static std::uint32_t premultiplied(std::uint32_t argb) {
+    std::uint32_t a = argb >> 24;
+    if (a == 0xFF) return argb;
+    if (a == 0) return 0;
+    auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return a << 24 | mul((argb >> 16) & 0xFF) << 16 | mul((argb >> 8) & 0xFF) << 8 | mul(argb & 0xFF);
+  }
+
+  cairo_t* cr_;
+  const host::emu::Window& window_;
+  int scale_;
+};
+
+// Whole pixels covering the twips; a part of a pixel still takes one.
+int imageSide(Twips t, int scale) {
+  return static_cast<int>((static_cast<std::int64_t>(t) * scale + kTwipsPerPixel - 1) / kTwipsPerPixel);
+}
+
+}  // namespace
+
+bool drawWindow(const host::emu::Window& window, const std::filesystem::path& png, const DrawOptions& options,
+                std::string& error) {
+  if (options.scale < 1) {
+    error = "the scale must be at least 1, not " + std::to_string(options.scale);
+    return false;
+  }
+  if (window.pos.w <= 0 || window.pos.h <= 0) {
+    error = "the window has no area";
+    return false;
+  }
+  std::int64_t w = imageSide(window.pos.w, options.scale), h = imageSide(window.pos.h, options.scale);
+  if (w > kMaxImageSide || h > kMaxImageSide) {
+    error = "the picture would be " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
+            std::to_string(kMaxImageSide) + " a side";
+    return false;
+  }
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
+  Context cr(cairo_create(surface.get()));
+  // Edges fall on whole pixels; only text is smoothed.
+  cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+  setSource(cr.get(), kWindowBackground);
+  cairo_paint(cr.get());
+  if (window.form) Painter(cr.get(), window, options.scale).drawNode(*window.form, 0, 0);
+  if (cairo_status_t st = cairo_status(cr.get()); st != CAIRO_STATUS_SUCCESS) {
+    error = std::string("drawing failed: ") + cairo_status_to_string(st);
+    return false;
+  }
+  cr.reset();
+  errno = 0;
+  if (cairo_status_t st = cairo_surface_write_to_png(surface.get(), png.c_str()); st != CAIRO_STATUS_SUCCESS) {
+    // cairo says only that the stream failed; the system's reason is more use.
+    error = "cannot write " + png.string() + ": " + (errno != 0 ? std::strerror(errno) : cairo_status_to_string(st));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vantorix::app

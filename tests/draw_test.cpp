@@ -1,0 +1,328 @@
+// Drawing windows to PNG: what a person looking at the picture would see.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/draw.h"
+#include "app/draw_fonts.h"
+#include "host/emu/host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::Color;
+using host::emu::Host;
+using host::emu::Mode;
+using host::emu::Node;
+using host::emu::WindowKind;
+using vantorix::app::DrawOptions;
+using vantorix::app::drawWindow;
+
+constexpr Color kPageColor = 0x336699;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<Color> rgb;  // row-major 0xRRGGBB
+  Color at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Pixels of every colour but BACKGROUND: their bounds and count.
+struct Ink {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // x1, y1 inclusive
+  int count = 0;
+};
+Ink inkOf(const Image& img, Color background) {
+  Ink ink;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.at(x, y) != background) {
+        ink = {std::min(ink.x0, x), std::min(ink.y0, y), std::max(ink.x1, x), std::max(ink.y1, y), ink.count + 1};
+      }
+  return ink;
+}
+
+Image readPng(const fs::path& file) {
+  Image img;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    img.width = cairo_image_surface_get_width(s);
+    img.height = cairo_image_surface_get_height(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < img.height; ++y) {
+      auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < img.width; ++x) img.rgb.push_back(row[x] & 0xFFFFFF);
+    }
+  }
+  cairo_surface_destroy(s);
+  return img;
+}
+
+class DrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w.page->look.fill = kPageColor;
+    w.pos.w = 4500;  // 300 x 200 pixels at scale 1: room for every case, quick to write
+    w.pos.h = 3000;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove(png, ec);
+  }
+
+  // A design object as the designer makes it (white, single frame), in the page or in CONTAINER.
+  Node& object(std::string_view name, host::emu::Rect r, Color fill, std::string_view container = "") {
+    Node& n = h.addDesignObject(w, name, container, r);
+    n.look.fill = fill;
+    return n;
+  }
+
+  Image draw(int scale = 1) {
+    std::string error;
+    EXPECT_TRUE(drawWindow(w, png, DrawOptions{.scale = scale}, error)) << error;
+    Image img = readPng(png);
+    EXPECT_GT(img.width, 0) << "no picture read back from " << png;
+    return img;
+  }
+
+  Host h;
+  host::emu::Window& w = h.openWindow("T", WindowKind::Form, Mode::Design);
+  fs::path png = fs::temp_directory_path() /
+                 ("vantorix-draw-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+};
+
+TEST_F(DrawTest, PictureIsTheWindowAtTheScaleRoundedUp) {
+  struct Case {
+    host::Twips w, h;
+    int scale;
+    int pxW, pxH;
+  } cases[] = {
+      {11880, 230, 1, 792, 16},
+      {11880, 230, 2, 1584, 31},
+      {9360, 4320, 3, 1872, 864},
+      {16, 1, 1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    w.pos.w = c.w;
+    w.pos.h = c.h;
+    Image img = draw(c.scale);
+    EXPECT_EQ(img.width, c.pxW) << c.w << " twips at scale " << c.scale;
+    EXPECT_EQ(img.height, c.pxH) << c.h << " twips at scale " << c.scale;
+  }
+}
+
+TEST_F(DrawTest, BoxIsFilledInsideAOneHostPixelFrame) {
+  object("box1", {1500, 1500, 1500, 750}, host::Red);
+  for (int s : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    Image img = draw(s);
+    int x0 = 100 * s, x1 = 200 * s, mid = 125 * s;
+    EXPECT_EQ(img.at(150 * s, mid), host::Red);
+    EXPECT_EQ(img.at(x0 - 1, mid), kPageColor);
+    EXPECT_EQ(img.at(x0, mid), host::Black);
+    EXPECT_EQ(img.at(x0 + s - 1, mid), host::Black);
+    EXPECT_EQ(img.at(x0 + s, mid), host::Red);
+    EXPECT_EQ(img.at(x1 - 1, mid), host::Black);
+    EXPECT_EQ(img.at(x1, mid), kPageColor);
+    EXPECT_EQ(img.at(150 * s, 100 * s - 1), kPageColor);
+    EXPECT_EQ(img.at(150 * s, 150 * s), kPageColor);
+  }
+}
+
+TEST_F(DrawTest, HiddenObjectAndWhatItHoldsAreNotDrawn) {
+  Node& outer = object("box1", {1500, 1500, 1500, 1500}, host::Red);
+  Node& inner = object("box2", {300, 300, 600, 600}, host::Blue, "box1");
+  // At (130, 130) the inner box, at (110, 110) only the outer.
+  Image img = draw();
+  EXPECT_EQ(img.at(130, 130), host::Blue);
+  EXPECT_EQ(img.at(110, 110), host::Red);
+
+  inner.visible = false;
+  img = draw();
+  EXPECT_EQ(img.at(130, 130), host::Red);
+
+  inner.visible = true;
+  outer.visible = false;
+  img = draw();
+  EXPECT_EQ(img.at(130, 130), kPageColor);
+  EXPECT_EQ(img.at(110, 110), kPageColor);
+}
+
+TEST_F(DrawTest, ChildIsCutOffAtItsContainerAndTheWindowAtItsEdge) {
+  object("box1", {1500, 1500, 1500, 1500}, host::White);
+  Node& child = object("box2", {750, 300, 1500, 300}, host::Blue, "box1");
+  child.look.frame = host::Frame::None;
+  // The child would reach x = 250; its container ends at 200.
+  Image img = draw();
+  EXPECT_EQ(img.at(190, 130), host::Blue);
+  EXPECT_EQ(img.at(199, 130), host::Blue);
+  EXPECT_EQ(img.at(200, 130), kPageColor);
+  EXPECT_EQ(img.at(240, 130), kPageColor);
+
+  // A window narrower than the page cuts the container off mid-fill; no frame is drawn there.
+  w.pos.w = 2250;
+  img = draw();
+  ASSERT_EQ(img.width, 150);
+  EXPECT_EQ(img.at(100, 110), host::Black);
+  EXPECT_EQ(img.at(149, 110), host::White);
+}
+
+TEST_F(DrawTest, TextInksOnlyItsOwnRectangleAlignedAsItsLookSays) {
+  Node& t = object("text1", {1500, 1500, 1500, 450}, host::Transparent);  // 100..200 x 100..130 px
+  t.kind = host::ObjectKind::Text;
+  t.look.frame = host::Frame::None;
+  t.look.font = {"Arial", 10, 700};
+  t.look.color = host::Black;
+
+  t.text = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+  Ink ink = inkOf(draw(), kPageColor);
+  EXPECT_GT(ink.count, 200);
+  EXPECT_GE(ink.x0, 100);
+  EXPECT_LE(ink.x1, 199);
+  EXPECT_GE(ink.y0, 100);
+  EXPECT_LE(ink.y1, 129);
+  EXPECT_EQ(ink.x1, 199) << "a text longer than its object runs to the object's edge";
+
+  t.text = "HH";
+  struct Case {
+    host::Align align;
+    int lo, hi;  // where the ink's horizontal middle must fall
+  } cases[] = {
+      {host::Align::Left, 100, 125},
+      {host::Align::Center, 148, 152},
+      {host::Align::Right, 175, 200},
+  };
+  for (const auto& c : cases) {
+    t.look.align = c.align;
+    ink = inkOf(draw(), kPageColor);
+    int middle = (ink.x0 + ink.x1) / 2;
+    EXPECT_GE(middle, c.lo) << static_cast<int>(c.align);
+    EXPECT_LE(middle, c.hi) << static_cast<int>(c.align);
+    EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, 115, 2) << "capitals sit in the middle of the object";
+    // 10 points are 13.3 px: capitals about 9 px high.
+    EXPECT_NEAR(ink.y1 - ink.y0 + 1, 10, 2);
+  }
+}
+
+TEST_F(DrawTest, LinesRunAlongTheirRectangleAsThickAsTheirWidth) {
+  struct Case {
+    host::emu::Rect r;
+    host::Twips lineWidth;
+    int scale;
+    Ink expected;  // bounds only
+  } cases[] = {
+      {{1500, 1500, 1500, 0}, 30, 1, {100, 100, 199, 101}},
+      {{1500, 1500, 1500, 0}, 30, 2, {200, 200, 399, 203}},
+      {{1500, 1500, 0, 1500}, 5, 1, {100, 100, 100, 199}},  // thinner than a pixel still shows
+      {{1500, 1500, 0, 1500}, 15, 3, {300, 300, 302, 599}},
+  };
+  Node& line = object("line1", {}, host::Transparent);
+  line.kind = host::ObjectKind::Line;
+  line.look.color = host::Black;
+  for (const auto& c : cases) {
+    line.r = c.r;
+    line.look.lineWidth = c.lineWidth;
+    Ink ink = inkOf(draw(c.scale), kPageColor);
+    SCOPED_TRACE("line " + std::to_string(c.r.w) + " x " + std::to_string(c.r.h) + " at scale " +
+                 std::to_string(c.scale));
+    EXPECT_EQ(ink.x0, c.expected.x0);
+    EXPECT_EQ(ink.y0, c.expected.y0);
+    EXPECT_EQ(ink.x1, c.expected.x1);
+    EXPECT_EQ(ink.y1, c.expected.y1);
+    EXPECT_EQ(ink.count, (ink.x1 - ink.x0 + 1) * (ink.y1 - ink.y0 + 1)) << "solid";
+  }
+}
+
+const host::Picture kDots{
+    .name = "dots",
+    .width = 3,
+    .height = 2,
+    .bitsPerPixel = 24,
+    .pixels = {0xFFFF0000, 0xFF00FF00, 0x00000000, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000},
+};
+const host::Picture* dotsOnly(std::string_view name) { return name == "dots" ? &kDots : nullptr; }
+const host::FormDefinition kPictureForm{
+    .name = "PICS",
+    .title = "Pictures",
+    .width = 9360,
+    .height = 4320,
+    .mouseActivate = true,
+    .pageWidth = 9360,
+    .pageHeight = 4320,
+    .pageColor = kPageColor,
+    .page = {},
+    .picture = &dotsOnly,
+    .create = nullptr,
+};
+
+TEST_F(DrawTest, BitmapShowsItsPictureCrispAtItsOwnSizeThroughTransparentPixels) {
+  w.def = &kPictureForm;
+  Node& bmp = object("bmp1", {1500, 1500, 900, 900}, host::Transparent);
+  bmp.kind = host::ObjectKind::Bitmap;
+  bmp.look.frame = host::Frame::None;
+  bmp.look.picture = "dots";
+
+  Image img = draw(2);  // each picture pixel a 2 x 2 block from (200, 200)
+  struct Case {
+    int x, y;
+    Color expected;
+  } cases[] = {
+      {200, 200, host::Red}, {201, 201, host::Red},   {202, 200, 0x00FF00}, {203, 201, 0x00FF00},
+      {204, 200, kPageColor}, {205, 201, kPageColor}, {200, 202, host::Blue}, {205, 203, host::Red},
+      {206, 200, kPageColor}, {200, 204, kPageColor},
+  };
+  for (const auto& c : cases) EXPECT_EQ(img.at(c.x, c.y), c.expected) << "at " << c.x << ", " << c.y;
+
+  bmp.look.picture = "no such picture";
+  EXPECT_EQ(inkOf(draw(2), kPageColor).count, 0);
+}
+
+TEST_F(DrawTest, PictureThatCannotBeWrittenIsReported) {
+  fs::path dir = fs::temp_directory_path();
+  struct Case {
+    fs::path file;
+    int scale;
+    std::string reason;
+  } cases[] = {
+      {dir / "vantorix-no-such-dir" / "x.png", 1, "No such file or directory"},
+      {dir, 1, "cannot write " + dir.string()},
+      {png, 0, "scale"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(drawWindow(w, c.file, DrawOptions{.scale = c.scale}, error)) << c.file;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  EXPECT_FALSE(fs::exists(png));
+}
+
+TEST(DrawFonts, HostFacesResolveToInstalledFamilies) {
+  using vantorix::app::fonts::Weight;
+  struct Case {
+    std::string_view face;
+    Weight weight;
+    std::string family;
+  } cases[] = {
+      {"Arial", Weight::Normal, "Liberation Sans"},
+      {"arial", Weight::Bold, "Liberation Sans"},
+      {"Times New Roman", Weight::Normal, "Liberation Serif"},
+      {"MS Sans Serif", Weight::Bold, "DejaVu Sans"},
+      {"", Weight::Normal, "DejaVu Sans"},
+  };
+  for (const auto& c : cases) {
+    auto m = vantorix::app::fonts::match(c.face, c.weight);
+    EXPECT_EQ(m.family, c.family) << c.face;
+    EXPECT_EQ(m.weight, c.weight) << c.face;
+  }
+  EXPECT_EQ(vantorix::app::fonts::weightOf(700), Weight::Bold);
+  EXPECT_EQ(vantorix::app::fonts::weightOf(400), Weight::Normal);
+}
+
+}  // namespace

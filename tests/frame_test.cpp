@@ -1,0 +1,85 @@
+// The toolbar window: docking to the application window, the timer, the status line, and
+// refusing a change of directory.
+#include <gtest/gtest.h>
+
+#include "host/emu/host.h"
+#include "session_fixture.h"
+
+namespace vantorix {
+namespace {
+
+TEST(Frame, OpensCollapsedAndFollowsTheApplicationWindow) {
+  EXPECT_SESSION_PASSES(R"(open-toolbar
+expect dock 60 995 11880 230
+expect timer VANTORIX running
+app-window 500 400 8000 6000
+wait 299
+expect dock 60 995 11880 230
+wait 1
+expect dock 560 1395 7880 230
+tab 4
+expect dock 560 1000 7880 615
+app-window 0 0 12000 9000
+wait 300
+expect dock 60 600 11880 615
+)");
+}
+
+TEST(Frame, EveryTickDocksAgainEvenWhenNothingMoved) {
+  auto run = testing::play("open-toolbar\nwait 3000\n", app::TranscriptFormat::Json);
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::size_t docks = 0;
+  for (std::size_t at = 0; (at = run.out.find("\"kind\":\"dock\"", at)) != std::string::npos; ++at) ++docks;
+  // Two at the open (selecting tab 1, then the open step), one for each of ten ticks; the text
+  // transcript folds the repeats.
+  EXPECT_EQ(docks, 12u) << run.out;
+  auto text = testing::play("open-toolbar\nwait 3000\n");
+  EXPECT_EQ(text.out.find("dock", text.out.find("dock") + 1), std::string::npos) << text.out;
+}
+
+TEST(Frame, DirectoryChangesAreRefusedOthersPass) {
+  EXPECT_SESSION_PASSES(R"(open-toolbar
+host-menu MenuChangingWork
+expect toolbar open
+host-menu MenuChangingPriv
+expect toolbar open
+host-menu 7205
+expect toolbar open
+)");
+}
+
+TEST(Frame, CloseStopsTheTimerAndNoTickFollows) {
+  auto run = testing::play("open-toolbar\ntab 3\nclose-toolbar\nexpect toolbar closed\nwait 5000\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  auto closed = run.out.find("toolbar closed");
+  ASSERT_NE(closed, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("timer VANTORIX stopped"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("timer ZoomButton stopped"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("dock", closed), std::string::npos) << "a dock after the close:\n" << run.out;
+}
+
+TEST(Frame, StatusLineShowsTextUnchangedAndEmpties) {
+  EXPECT_SESSION_PASSES(R"(open-toolbar
+expect status ""
+tab 2
+hover "Adjust Spacing - Horiz"
+expect status "Adjust Spacing - Horiz"
+hover Undo
+expect status Undo
+leave
+expect status ""
+)");
+}
+
+// Without seeMouseMove an inactive window would get no enter events, so no status texts.
+TEST(Frame, StatusTextsArriveWhileADesignWindowIsActive) {
+  EXPECT_SESSION_PASSES(R"(form "Form : A" design
+open-toolbar
+tab 3
+hover Info
+expect status Info
+)");
+}
+
+}  // namespace
+}  // namespace vantorix
