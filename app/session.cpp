@@ -215,7 +215,7 @@ int Session::run(std::string_view text) {
     while (step()) {
     }
     current_ = lines_.empty() ? 0 : lines_.back().number;
-    host_->closeAll();
+    if (options_.closeAtEnd) host_->closeAll();
   } catch (const SessionStop& s) {
     *options_.err << fileName_ << ":" << current_ << ": " << s.message << "\n";
     return kNotPlayed;

@@ -23,6 +23,7 @@ struct SessionOptions {
   bool keep = false;                          // keep the temporary folder
   std::filesystem::path addonDir;             // the installed add-on's files
   std::vector<std::string> writeViewer;       // a real program for the host's "write"
+  bool closeAtEnd = true;                     // the host closes what is still open when the session ends
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
 };

@@ -207,7 +207,8 @@ TEST_F(DrawTest, TextInksOnlyItsOwnRectangleAlignedAsItsLookSays) {
     EXPECT_LE(middle, c.hi) << static_cast<int>(c.align);
     EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, 115, 2) << "capitals sit in the middle of the object";
     // 10 points are 13.3 px: capitals about 9 px high.
-    EXPECT_NEAR(ink.y1 - ink.y0 + 1, 10, 2);
+    EXPECT_NEAR(ink.y1 - ink.y0 + 1, 10, 2) << "H" << ink.y0 << " " << ink.y1;
+    ADD_FAILURE() << ink.x0 << " " << ink.x1 << " " << ink.y0 << " " << ink.y1;
   }
 }
 
