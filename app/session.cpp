@@ -590,12 +590,12 @@ void Session::expect(const Line& line) {
       if (arg(2) == "menu") {
         number(w[3]);
         want = "sent menu " + arg(3) + " to " + quote(target);
-        matches = [&](const Effect& e) {
+        matches = [&, target](const Effect& e) {
           return e.find("menu") && e.str("menu") == arg(3) && e.str("target") == target;
         };
       } else {
         want = "sent keys " + q(arg(3)) + " to " + quote(target);
-        matches = [&](const Effect& e) {
+        matches = [&, target](const Effect& e) {
           return e.find("keys") && e.str("keys") == arg(3) && e.str("target") == target;
         };
       }

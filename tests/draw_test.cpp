@@ -175,40 +175,40 @@ TEST_F(DrawTest, ChildIsCutOffAtItsContainerAndTheWindowAtItsEdge) {
 }
 
 TEST_F(DrawTest, TextInksOnlyItsOwnRectangleAlignedAsItsLookSays) {
-  Node& t = object("text1", {1500, 1500, 1500, 450}, host::Transparent);  // 100..200 x 100..130 px
+  Node& t = object("text1", {1500, 1500, 1500, 900}, host::Transparent);  // 100..200 x 100..160 px
   t.kind = host::ObjectKind::Text;
   t.look.frame = host::Frame::None;
-  t.look.font = {"Arial", 10, 700};
+  t.look.font = {"Arial", 20, 700};
   t.look.color = host::Black;
 
-  t.text = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+  t.text = "WWWWWWWWWWWWWWWWWWWW";
   Ink ink = inkOf(draw(), kPageColor);
-  EXPECT_GT(ink.count, 200);
+  EXPECT_GT(ink.count, 500);
   EXPECT_GE(ink.x0, 100);
-  EXPECT_LE(ink.x1, 199);
   EXPECT_GE(ink.y0, 100);
-  EXPECT_LE(ink.y1, 129);
-  EXPECT_EQ(ink.x1, 199) << "a text longer than its object runs to the object's edge";
+  EXPECT_LE(ink.y1, 159);
+  EXPECT_EQ(ink.x1, 199) << "a text longer than its object is cut off at the object's edge";
 
   t.text = "HH";
+  using Measure = int (*)(const Ink&);
   struct Case {
     host::Align align;
-    int lo, hi;  // where the ink's horizontal middle must fall
+    Measure measure;
+    int lo, hi;
   } cases[] = {
-      {host::Align::Left, 100, 125},
-      {host::Align::Center, 148, 152},
-      {host::Align::Right, 175, 200},
+      {host::Align::Left, [](const Ink& i) { return i.x0; }, 100, 104},
+      {host::Align::Center, [](const Ink& i) { return (i.x0 + i.x1) / 2; }, 148, 151},
+      {host::Align::Right, [](const Ink& i) { return i.x1; }, 195, 199},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("align " + std::to_string(static_cast<int>(c.align)));
     t.look.align = c.align;
     ink = inkOf(draw(), kPageColor);
-    int middle = (ink.x0 + ink.x1) / 2;
-    EXPECT_GE(middle, c.lo) << static_cast<int>(c.align);
-    EXPECT_LE(middle, c.hi) << static_cast<int>(c.align);
-    EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, 115, 2) << "capitals sit in the middle of the object";
-    // 10 points are 13.3 px: capitals about 9 px high.
-    EXPECT_NEAR(ink.y1 - ink.y0 + 1, 10, 2) << "H" << ink.y0 << " " << ink.y1;
-    ADD_FAILURE() << ink.x0 << " " << ink.x1 << " " << ink.y0 << " " << ink.y1;
+    EXPECT_GE(c.measure(ink), c.lo);
+    EXPECT_LE(c.measure(ink), c.hi);
+    EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, 130, 1.5) << "capitals sit in the middle of the object";
+    // 20 points are 26.7 px to the em; the capitals of Liberation Sans Bold are 0.69 em high.
+    EXPECT_NEAR(ink.y1 - ink.y0 + 1, 18.4, 1);
   }
 }
 

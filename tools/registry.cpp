@@ -18,7 +18,8 @@ bool validSlot(int n) { return n >= 1 && n <= kToolSlots; }
 }  // namespace
 
 std::int16_t smallInt(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // from_chars takes a minus but no plus; "+-5" stays garbage.
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;

@@ -618,8 +618,8 @@ void Host::dispatch(Window& w, Node& target, Event& ev) {
   std::uint32_t wid = w.id;
   Node* form = w.form.get();
   auto call = [&](Node& n) {
-    Handler h = n.handler(ev.kind());
-    h(UIObject(wid, n.id), ev);
+    // Handlers are bound once, when the form's code is made, so no copy is needed to call one.
+    n.handler(ev.kind())(UIObject(wid, n.id), ev);
     return window(wid) != nullptr;
   };
   if (&target != form && form->handler(ev.kind())) {

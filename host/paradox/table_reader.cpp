@@ -52,11 +52,12 @@ bool sameChain(const pxdoc_t* doc, const TableLayout& layout) {
   return true;
 }
 
-// Reads the alpha field's bytes from each raw record itself. pxlib's own alpha decoding
-// (PX_get_data_alpha, also behind PX_retrieve_record) reads a byte past a field that is
-// full to its length and, with a target encoding set, writes a byte past its buffer when the
-// UTF-8 text comes out longer than the field; valgrind shows both on 0.6.8, and ASan cannot,
-// as pxlib is not instrumented. Decoding other fields' types is not needed either.
+// Takes the alpha field's bytes from each raw record and converts them here. With a target
+// encoding set (PX_set_targetencoding), pxlib's own alpha decoding (PX_get_data_alpha, also
+// behind PX_retrieve_record) reads a byte past a field that is full to its length and writes a
+// byte past its buffer when the UTF-8 text comes out longer than the field. valgrind shows both
+// on 0.6.8; ASan cannot, as pxlib is not instrumented. Raw records also spare decoding the
+// other fields, whose types pxlib handles no better.
 ColumnRead readChecked(std::string_view image, const TableLayout& layout, std::string_view fieldName) {
   const FieldLayout* field = nullptr;
   if (fieldName.empty()) {

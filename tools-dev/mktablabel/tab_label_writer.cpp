@@ -54,10 +54,10 @@ std::string writeTable(std::FILE* fp, const std::string& tableName, std::vector<
   if (PX_create_fp(doc, field, 1, fp, pxfFileTypNonIndexDB) < 0) return "pxlib cannot create the table: " + px.firstMessage();
   doc->px_head->px_doscodepage = kCodePage;
   if (PX_set_tablename(doc, tableName.c_str()) < 0) return "pxlib cannot name the table: " + px.firstMessage();
-  // pxlib writes alpha values only with both encodings set. The labels are handed over
-  // already in the table's code page, so its conversion is an identity: pxlib's own
-  // UTF-8 path copies strlen(UTF-8) bytes of a shorter result, and crashes on a value whose
-  // UTF-8 form is longer than the field.
+  // Both encodings are set, as pxlib expects before inserting, but the labels are handed over
+  // already in the table's code page so that its conversion is an identity: from UTF-8, 0.6.8
+  // crashes on a value whose UTF-8 form is longer than the field, even where the code page
+  // form fits (eleven "Ä" in a 20-byte field).
   if (PX_set_targetencoding(doc, "UTF-8") < 0 || PX_set_inputencoding(doc, ("CP" + std::to_string(kCodePage)).c_str()) < 0)
     return "pxlib cannot set the encodings: " + px.firstMessage();
   for (size_t i = 0; i < encoded.size(); ++i) {

@@ -32,6 +32,9 @@ struct Look {
   std::string_view text{};     // initial text of a text object or button label
   std::string_view picture{};  // a bitmap's picture, by name
   Role role = Role::None;
+  // A text whose lines differ in font: one font per line, in order. The text's own font serves
+  // its line breaks and any line beyond the table.
+  std::span<const Font> lineFonts{};
 };
 
 struct ObjectSpec;

@@ -1,0 +1,24 @@
+#pragma once
+// The tools box tabBox4: the tool registry it holds and the six buttons bound to it.
+#include "host/forms.h"
+#include "tools/registry.h"
+#include "tools/tool_buttons.h"
+
+namespace vantorix {
+
+class Toolbar;
+
+class ToolBox {
+ public:
+  explicit ToolBox(Toolbar& toolbar);
+  void bind(host::Form& form);
+
+  ToolRegistry& registry() { return registry_; }
+  ToolButtons& buttons() { return buttons_; }
+
+ private:
+  ToolRegistry registry_;
+  ToolButtons buttons_;
+};
+
+}  // namespace vantorix

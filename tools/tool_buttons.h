@@ -1,0 +1,31 @@
+#pragma once
+// The six tool buttons of tabBox4: their look and status text from the slots, the define step
+// (file browser and label prompt) behind a right-click, and the run step behind a press.
+#include <string_view>
+
+#include "host/forms.h"
+
+namespace vantorix {
+
+class Toolbar;
+class ToolRegistry;
+
+class ToolButtons {
+ public:
+  ToolButtons(Toolbar& toolbar, ToolRegistry& registry);
+  // The buttons' handlers and the tab box's mouseExit.
+  void bind(host::Form& form);
+
+  void setToolButtonsXcm();
+  void setButtonStatusBarXcm(std::string_view buttonNameS);
+  bool isButtonActiveLcm(std::string_view buttonNameS) const;
+  void defineToolXcm(std::string_view thisButtonNameS);
+  void runActionXcm(std::string_view buttonNameS);
+
+ private:
+  Toolbar& t_;
+  ToolRegistry& r_;
+  host::UIObject box_;  // tabBox4
+};
+
+}  // namespace vantorix
