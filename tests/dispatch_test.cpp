@@ -14,9 +14,9 @@ struct Case {
 // Every case ends with "expect none sent": nothing went out beyond what it expects.
 const Case kCases[] = {
     {"a design form on top is activated and gets the menu action",
-     R"(form Back design
-form "Form : A" design
-raise Back
+     R"(form "Form : A" design
+form Back design
+raise "Form : A"
 open-toolbar
 tab 2
 press "Align Left"

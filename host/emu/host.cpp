@@ -118,7 +118,7 @@ Window& Host::makeWindow(std::string title, WindowKind kind, Mode mode) {
 
 Window& Host::openWindow(std::string title, WindowKind kind, Mode mode) {
   Window& w = makeWindow(std::move(title), kind, mode);
-  zorder_.insert(zorder_.begin(), w.id);
+  zorder_.insert(zorder_.begin(), &w);
   record("window", {{"title", w.title}, {"state", std::string("open")}});
   activate(w);
   return w;
@@ -140,39 +140,30 @@ Window* Host::window(std::uint32_t id) const {
 }
 
 Window* Host::findWindow(std::string_view title) const {
-  for (auto id : zorder_)
-    if (Window* w = window(id); w && w->title == title) return w;
+  for (Window* w : zorder_)
+    if (w->title == title) return w;
   return nullptr;
 }
 
 Window* Host::findWindow(std::string_view title, WindowKind kind) const {
-  for (auto id : zorder_)
-    if (Window* w = window(id); w && w->kind == kind && w->title == title) return w;
+  for (Window* w : zorder_)
+    if (w->kind == kind && w->title == title) return w;
   return nullptr;
-}
-
-std::vector<std::uint32_t> Host::desktopOrder() const {
-  std::vector<std::uint32_t> out;
-  out.reserve(zorder_.size());
-  for (auto id : zorder_)
-    if (!windows_.at(id)->palette) out.push_back(id);
-  for (auto id : zorder_)
-    if (windows_.at(id)->palette) out.push_back(id);
-  return out;
 }
 
 std::vector<Window*> Host::windows() const {
   std::vector<Window*> out;
-  for (auto id : desktopOrder()) out.push_back(windows_.at(id).get());
+  out.reserve(zorder_.size());
+  for (Window* w : zorder_)
+    if (!w->palette) out.push_back(w);
+  for (Window* w : zorder_)
+    if (w->palette) out.push_back(w);
   return out;
 }
 
 void Host::bringToTop(Window& w) {
-  auto it = std::find(zorder_.begin(), zorder_.end(), w.id);
-  if (it != zorder_.end() && it != zorder_.begin()) {
-    zorder_.erase(it);
-    zorder_.insert(zorder_.begin(), w.id);
-  }
+  auto it = std::find(zorder_.begin(), zorder_.end(), &w);
+  if (it != zorder_.end() && it != zorder_.begin()) std::rotate(zorder_.begin(), it, it + 1);
 }
 
 void Host::activate(Window& w) {
@@ -197,7 +188,7 @@ void Host::closeWindow(Window& w) {
   }
   w.open = false;
   std::erase_if(timers_, [&](const Timer& t) { return t.window == w.id; });
-  std::erase(zorder_, w.id);
+  std::erase(zorder_, &w);
   if (pointerWindow_ == w.id) {
     pointerWindow_ = 0;
     chain_.clear();
@@ -206,8 +197,8 @@ void Host::closeWindow(Window& w) {
   record("window", {{"title", w.title}, {"state", std::string("closed")}});
   if (active_ == w.id) {
     active_ = 0;
-    for (auto id : zorder_)
-      if (Window* next = window(id); next && !next->palette) {
+    for (Window* next : zorder_)
+      if (!next->palette) {
         activate(*next);
         break;
       }
@@ -219,11 +210,7 @@ void Host::closeWindow(Window& w) {
 }
 
 void Host::closeAll() {
-  while (!zorder_.empty()) {
-    Window* w = window(zorder_.front());
-    if (!w) break;
-    closeWindow(*w);
-  }
+  while (!zorder_.empty()) closeWindow(*zorder_.front());
 }
 
 void Host::collectGarbage() {
@@ -510,7 +497,7 @@ Window* Host::openModuleForm(const fs::path& file, std::string_view hostName) {
     setLastError(why + e.what());
     return nullptr;
   }
-  zorder_.insert(zorder_.begin(), w.id);
+  zorder_.insert(zorder_.begin(), &w);
   // A window that a click does not activate does not take activation when it opens either.
   if (w.mouseActivate) activate(w);
   record("window", {{"title", w.title}, {"state", std::string("open")}});

@@ -102,8 +102,7 @@ class Host {
   Window* window(std::uint32_t id) const;
   Window* findWindow(std::string_view title) const;  // topmost of that title
   Window* findWindow(std::string_view title, WindowKind kind) const;
-  std::vector<std::uint32_t> desktopOrder() const;  // topmost first; palettes after documents
-  std::vector<Window*> windows() const;
+  std::vector<Window*> windows() const;  // topmost first; palettes after documents
   void bringToTop(Window& w);
   void activate(Window& w);
   Window* activeWindow() const;
@@ -190,7 +189,7 @@ class Host {
   Rect app_{0, 0, 12000, 9000};
   std::uint32_t nextWindow_ = 1;
   std::unordered_map<std::uint32_t, std::unique_ptr<Window>> windows_;
-  std::vector<std::uint32_t> zorder_;  // topmost first
+  std::vector<Window*> zorder_;  // open windows, topmost first
   std::uint32_t active_ = 0;
   std::vector<std::pair<std::string, bool>> menu_;
   DynArray compileInfo_;
