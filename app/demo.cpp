@@ -74,6 +74,15 @@ expect sent keys "%pc" to "Form : ORDERS.FSL"
 expect sent keys "%rd" to "Form : ORDERS.FSL"
 snapshot demo-tab3.png
 
+# The about box: Info waits on it; the readme opens in Write, and OK closes the box.
+press Info
+expect window About open
+press "View Readme"
+expect launched write C:\VANTORIX\readme.wri
+expect window About open
+press OK
+expect window About closed
+
 # Tab 1 collapses it again; "Close" closes it with both timers stopped.
 tab 1
 expect dock 360 1195 9880 230

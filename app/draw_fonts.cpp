@@ -18,8 +18,8 @@ struct FaceMapping {
   std::string_view family;
 };
 
-// Metric-compatible families where there are some; the host's bitmap faces get DejaVu, whose
-// large x-height stays readable at the host's small sizes. "" is a face the object never set.
+// Metric-compatible families where they exist. The host's bitmap faces get the family nearest
+// their widths, so labels sized for them still fit; "" is a face the object never set.
 constexpr FaceMapping kFaces[] = {
     {"Arial", "Liberation Sans"},
     {"Helvetica", "Liberation Sans"},
@@ -27,10 +27,10 @@ constexpr FaceMapping kFaces[] = {
     {"Times", "Liberation Serif"},
     {"Courier New", "Liberation Mono"},
     {"Courier", "Liberation Mono"},
-    {"MS Sans Serif", "DejaVu Sans"},
-    {"MS Serif", "DejaVu Serif"},
-    {"System", "DejaVu Sans"},
-    {"", "DejaVu Sans"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"MS Serif", "Liberation Serif"},
+    {"System", "Liberation Sans"},
+    {"", "Liberation Sans"},
 };
 
 struct Entry {

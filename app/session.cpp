@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/draw.h"
+#include "app/session_parser.h"
 #include "host/profile/profile_file.h"
 
 namespace vantorix::app {
@@ -31,117 +32,17 @@ struct SessionStop {
   std::string message;
 };
 
-// Arity of every command: the least and the most words after the command (-1: any).
-struct Shape {
-  std::string_view name;
-  int least;
-  int most;
-};
-
-// clang-format off
-constexpr Shape kCommands[] = {
-    {"alias", 2, 2},       {"file", 1, 2},        {"delete", 1, 1},      {"app-window", 4, 4},
-    {"form", 2, 2},        {"report", 2, 2},      {"window", 1, 1},      {"raise", 1, 1},
-    {"close-window", 1, 1}, {"object", 7, 9},     {"select", 1, -1},     {"menu", 2, 2},
-    {"compile-info", 3, 3}, {"fail-write", 1, 1}, {"answer", 1, 1},      {"type", 1, 1},
-    {"browse", 1, 4},      {"popup", 1, 1},       {"open-toolbar", 0, 0}, {"close-toolbar", 0, 0},
-    {"tab", 1, 1},         {"tab-label", 1, 1},   {"hover", 1, 1},       {"leave", 0, 0},
-    {"press", 1, 1},       {"right-click", 1, 1}, {"host-menu", 1, 1},   {"wait", 1, 1},
-    {"snapshot", 1, 3},    {"expect", 1, -1},
-};
-
-constexpr Shape kExpectations[] = {
-    {"status", 1, 1},   {"tab", 1, 1},      {"visible", 1, 1},   {"hidden", 1, 1},  {"at", 3, 3},
-    {"dock", 4, 4},     {"caption", 2, 2},  {"color", 2, 2},     {"timer", 2, 2},   {"toolbar", 1, 1},
-    {"window", 2, 2},   {"position", 6, 6}, {"profile", 2, 2},   {"no-profile", 0, 0},
-    {"sent", 4, 4},     {"dialog", 3, 3},   {"wrote", 2, 2},     {"opened", 2, 2},  {"launched", 2, 2},
-    {"none", 1, 1},
-};
-// clang-format on
-
 struct NamedConstant {
   std::string_view name;
   int value;
 };
 constexpr NamedConstant kMenuConstants[] = {
-    {"MenuChangingWork", host::MenuChangingWork}, {"MenuChangingPriv", host::MenuChangingPriv},
+    {"MenuChangingWork", host::MenuChangingWork},
+    {"MenuChangingPriv", host::MenuChangingPriv},
 };
-
-const Shape* shapeOf(std::span<const Shape> table, std::string_view name) {
-  for (const auto& s : table)
-    if (s.name == name) return &s;
-  return nullptr;
-}
-
-std::string checkShape(const Session::Line& line) {
-  const auto& w = line.words;
-  const Shape* s = shapeOf(kCommands, w[0].text);
-  if (!s) return "unknown command \"" + w[0].text + "\"";
-  int args = static_cast<int>(w.size()) - 1;
-  if (args < s->least || (s->most >= 0 && args > s->most))
-    return "\"" + w[0].text + "\" takes " +
-           (s->least == s->most ? std::to_string(s->least) : std::to_string(s->least) + " or more") + " words, got " +
-           std::to_string(args);
-  if (w[0].text == "expect") {
-    const Shape* e = shapeOf(kExpectations, w[1].text);
-    if (!e) return "unknown expectation \"" + w[1].text + "\"";
-    int eargs = args - 1;
-    if (eargs < e->least || (e->most >= 0 && eargs > e->most))
-      return "\"expect " + w[1].text + "\" takes " + std::to_string(e->least) + " words, got " + std::to_string(eargs);
-    if (w[1].text == "sent" && (w[4].text != "to" || (w[2].text != "menu" && w[2].text != "keys")))
-      return "write \"expect sent menu NUMBER to TARGET\" or \"expect sent keys TEXT to TARGET\"";
-  }
-  if (w[0].text == "object") {
-    std::size_t at = w.size() == 10 ? 5 : 3;
-    if (w.size() != 8 && w.size() != 10) return "write \"object WINDOW NAME [in CONTAINER] at X Y W H\"";
-    if ((w.size() == 10 && w[3].text != "in") || w[at].text != "at")
-      return "write \"object WINDOW NAME [in CONTAINER] at X Y W H\"";
-  }
-  if (w[0].text == "browse" && !(w.size() == 5 || (w.size() == 2 && w[1].text == "cancel")))
-    return "write \"browse ALIAS PATH FILE FILTERS\" or \"browse cancel\"";
-  if ((w[0].text == "form" || w[0].text == "report") && w[2].text != "design" && w[2].text != "run")
-    return "the mode is \"design\" or \"run\", not \"" + w[2].text + "\"";
-  if (w[0].text == "menu" && w[2].text != "checked" && w[2].text != "unchecked")
-    return "a menu choice is \"checked\" or \"unchecked\", not \"" + w[2].text + "\"";
-  return {};
-}
-
-std::vector<Session::Line> parse(std::string_view fileName, std::string_view text, std::string& error) {
-  std::vector<Session::Line> lines;
-  int number = 0;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    auto end = text.find('\n', pos);
-    std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    ++number;
-    auto lexed = lexLine(raw);
-    auto where = std::string(fileName) + ":" + std::to_string(number) + ": ";
-    if (!lexed.error.empty()) {
-      error = where + lexed.error;
-      return {};
-    }
-    if (!lexed.words.empty()) {
-      Session::Line line{number, std::move(lexed.words)};
-      if (auto e = checkShape(line); !e.empty()) {
-        error = where + e;
-        return {};
-      }
-      lines.push_back(std::move(line));
-    }
-    if (end == std::string_view::npos) break;
-    pos = end + 1;
-  }
-  return lines;
-}
 
 std::string effectSummary(const Effect& e) { return formatText(e).substr(9); }
 }  // namespace
-
-std::string checkSession(std::string_view fileName, std::string_view text) {
-  std::string error;
-  parse(fileName, text, error);
-  return error;
-}
 
 Session::Session(std::string fileName, SessionOptions options)
     : fileName_(std::move(fileName)), options_(std::move(options)) {
@@ -200,7 +101,7 @@ void Session::setUpWorld() {
 
 int Session::run(std::string_view text) {
   std::string error;
-  lines_ = parse(fileName_, text, error);
+  lines_ = parseSession(fileName_, text, error);
   if (!error.empty()) {
     *options_.err << error << "\n";
     return kNotPlayed;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/session_lexer.h"
+#include "app/session_parser.h"
 #include "app/transcript.h"
 #include "host/emu/host.h"
 
@@ -47,10 +48,7 @@ class Session : public host::emu::InputSource {
   host::emu::Host& host() { return *host_; }
   const std::filesystem::path& root() const { return root_; }
 
-  struct Line {
-    int number = 0;
-    std::vector<Word> words;
-  };
+  using Line = SessionLine;
 
  private:
   void setUpWorld();
@@ -92,8 +90,5 @@ class Session : public host::emu::InputSource {
   };
   std::map<std::string, std::deque<Queued>> answers_;  // by dialog kind
 };
-
-// Parse only: the first syntax error of TEXT as "FILE:LINE: message", or empty.
-std::string checkSession(std::string_view fileName, std::string_view text);
 
 }  // namespace vantorix::app

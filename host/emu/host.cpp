@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "host/emu/designer.h"
 #include "host/module.h"
 #include "host/paradox/table_reader.h"
 
@@ -262,6 +263,7 @@ void Host::menuActionIn(Window* w, int action) {
     }
   if (action == 7309) w->horizontalRuler = !w->horizontalRuler;
   if (action == 7310) w->verticalRuler = !w->verticalRuler;
+  designerCommand(*this, *w, action);
 }
 
 void Host::keysIn(Window*, std::string_view) {}

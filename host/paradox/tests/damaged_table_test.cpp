@@ -116,13 +116,14 @@ TEST(DamagedTable, RefusesEveryTruncation) {
       ASSERT_FALSE(read.ok()) << name << " cut to " << cut << " bytes";
     }
   }
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "vtb-paradox-CUT.DB";
+  const std::filesystem::path file = scratchPath("CUT.DB");
   {
     std::ofstream out(file, std::ios::binary);
     const std::string image = writtenTable(kLabels);
     out.write(image.data(), static_cast<std::streamsize>(image.size() - 100));
   }
-  EXPECT_EQ(readColumn(file, "").error, "vtb-paradox-CUT.DB: the file is truncated (data block 1 of 1 is missing or cut short)");
+  EXPECT_EQ(readColumn(file, "").error,
+            file.filename().string() + ": the file is truncated (data block 1 of 1 is missing or cut short)");
   std::filesystem::remove(file);
 }
 
@@ -133,19 +134,29 @@ TEST(DamagedTable, RefusesABlockChainThatLoopsBack) {
   ASSERT_EQ(get16(image, kFileBlocksAt), 2);
   put16(image, blockAt(image, 2), 1);  // block 2 leads back to block 1
   EXPECT_EQ(readColumnFromBytes(image, "").error, "the data block chain loops back on itself");
-
-  if (!haveFixtures()) GTEST_SKIP() << fixtureSkipReason();
-  std::string states = readFile(fixturesDir() / "STATES.DB");
-  ASSERT_EQ(get16(states, kFileBlocksAt), 2);
-  put16(states, blockAt(states, 2), 1);
-  EXPECT_EQ(readColumnFromBytes(states, "").error, "the data block chain loops back on itself");
 }
 
-TEST(DamagedTable, RefusesFieldsLongerThanTheRecordInAFormat3Table) {
+TEST(DamagedTable, GivesTheReasonForDamageToARealFormat3Table) {
   VTB_REQUIRE_FIXTURES();
-  std::string states = readFile(fixturesDir() / "STATES.DB");
-  states[0x59] = 20;  // Abv: 2 -> 20 bytes, the four fields then need 40 of 22
-  EXPECT_EQ(readColumnFromBytes(states, "").error, "the field lengths add up to more than the record size");
+  const std::string states = readFile(fixturesDir() / "STATES.DB");
+  ASSERT_EQ(get16(states, kFileBlocksAt), 2);
+  const size_t block2 = blockAt(states, 2);
+  const Damage cases[] = {
+      {"block 2 leading back to block 1", [block2](std::string& t) { put16(t, block2, 1); },
+       "the data block chain loops back on itself"},
+      {"Abv widened from 2 to 20 bytes: the four fields then need 40 of 22",
+       [](std::string& t) { t[0x59] = 20; }, "the field lengths add up to more than the record size"},
+      {"the format 4 encryption marker", [](std::string& t) { put32(t, 0x25, 0xFF00FF00); },
+       "damaged header (encryption marker in a format 3 table)"},
+      {"one record fewer in the header", [](std::string& t) { put32(t, kRecordCountAt, 52); },
+       "the header counts 52 records but the data blocks hold 53"},
+  };
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    std::string image = states;
+    d.apply(image);
+    EXPECT_EQ(readColumnFromBytes(image, "").error, d.error);
+  }
 }
 
 TEST(DamagedTable, RefusesGarbage) {

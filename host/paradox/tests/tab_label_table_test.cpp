@@ -31,7 +31,7 @@ TEST(ShippedTabLabels, ReadBackAsTheConfiguredLabels) {
 }
 
 TEST(TabLabelWriter, RefusesLabelsTheFieldCannotHold) {
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "vtb-paradox-refused.DB";
+  const std::filesystem::path out = test::scratchPath("refused.DB");
   struct Refusal {
     std::vector<std::string> labels;
     const char* error;
@@ -51,7 +51,7 @@ TEST(TabLabelWriter, RefusesLabelsTheFieldCannotHold) {
 }
 
 TEST(TabLabelWriter, ReplacesAnOlderTable) {
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "vtb-paradox-replaced.DB";
+  const std::filesystem::path out = test::scratchPath("replaced.DB");
   ASSERT_EQ(tools::mktablabel::writeTabLabelTable(out, {"One", "Two", "Three"}), "");
   ASSERT_EQ(tools::mktablabel::writeTabLabelTable(out, {"Übersicht"}), "");
   EXPECT_EQ(readColumn(out, "TabLabel").values, std::vector<std::string>{"Übersicht"});

@@ -58,11 +58,12 @@ TEST(ReadFixtureTable, RefusesAnEncryptedTable) {
 }
 
 TEST(ReadColumn, NamesTheFileItCannotRead) {
-  const std::filesystem::path missing = std::filesystem::temp_directory_path() / "vtb-no-such-dir" / "NO-SUCH.DB";
+  const std::filesystem::path missing = scratchPath("no-such-dir") / "NO-SUCH.DB";
   EXPECT_EQ(readColumn(missing, "").error, "NO-SUCH.DB: no such file");
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vtb-paradox-dir.DB";
+  const std::filesystem::path dir = scratchPath("DIR.DB");
   std::filesystem::create_directories(dir);
-  EXPECT_EQ(readColumn(dir, "").error.rfind("vtb-paradox-dir.DB: cannot be read", 0), 0u) << readColumn(dir, "").error;
+  const std::string error = readColumn(dir, "").error;
+  EXPECT_EQ(error.rfind(dir.filename().string() + ": cannot be read", 0), 0u) << error;
   std::filesystem::remove(dir);
 }
 

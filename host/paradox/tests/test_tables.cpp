@@ -25,10 +25,13 @@ std::string readFile(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::filesystem::path scratchPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("vtb-paradox-" + std::to_string(::getpid()) + "-" + name);
+}
+
 std::string writtenTable(const std::vector<std::string>& labels) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("vtb-paradox-" + std::to_string(::getpid()) + "-" +
-                                      testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
+  const std::filesystem::path file =
+      scratchPath(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
   const std::string why = tools::mktablabel::writeTabLabelTable(file, labels);
   if (!why.empty()) throw std::runtime_error("writing a test table: " + why);
   std::string image = readFile(file);

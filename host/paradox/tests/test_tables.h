@@ -26,6 +26,9 @@ bool haveFixtures();
 std::string fixtureSkipReason();
 std::string readFile(const std::filesystem::path& file);
 
+// A path in the temporary folder that no other test process uses; NAME ends it.
+std::filesystem::path scratchPath(const std::string& name);
+
 // A table written by the project's own writer, through a scratch file.
 std::string writtenTable(const std::vector<std::string>& labels);
 

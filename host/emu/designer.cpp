@@ -1,0 +1,405 @@
+#include "host/emu/designer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/emu/host.h"
+
+namespace host::emu {
+
+namespace {
+
+enum class Kind { Undo, Duplicate, Front, Back, Align, Size, Space };
+enum class Axis { X, Y };
+enum class Edge { Start, Middle, End };
+enum class Extreme { Min, Max };
+
+struct Command {
+  int action;
+  std::string_view name;
+  Kind kind;
+  Axis axis = Axis::X;
+  Edge edge = Edge::Start;
+  Extreme extreme = Extreme::Min;
+};
+
+// clang-format off
+constexpr Command kCommands[] = {
+    {150,  "Undo",               Kind::Undo},
+    {7202, "Duplicate",          Kind::Duplicate},
+    {7203, "Bring to Front",     Kind::Front},
+    {7204, "Send to Back",       Kind::Back},
+    {7205, "Align Left",         Kind::Align, Axis::X, Edge::Start},
+    {7206, "Align Right",        Kind::Align, Axis::X, Edge::End},
+    {7207, "Align Center",       Kind::Align, Axis::X, Edge::Middle},
+    {7208, "Align Top",          Kind::Align, Axis::Y, Edge::Start},
+    {7209, "Align Bottom",       Kind::Align, Axis::Y, Edge::End},
+    {7210, "Align Middle",       Kind::Align, Axis::Y, Edge::Middle},
+    {7217, "Minimum Width",      Kind::Size,  Axis::X, Edge::Start, Extreme::Min},
+    {7218, "Minimum Height",     Kind::Size,  Axis::Y, Edge::Start, Extreme::Min},
+    {7220, "Maximum Width",      Kind::Size,  Axis::X, Edge::Start, Extreme::Max},
+    {7221, "Maximum Height",     Kind::Size,  Axis::Y, Edge::Start, Extreme::Max},
+    {7223, "Space Horizontally", Kind::Space, Axis::X},
+    {7224, "Space Vertically",   Kind::Space, Axis::Y},
+};
+// clang-format on
+
+constexpr Twips kDuplicateOffset = 120;
+
+// What one command changed, before and after, so that Undo can put it back. The after state
+// tells whether something else has changed those objects since.
+struct Change {
+  std::vector<std::string> objects;  // as the command's effect listed them
+  std::vector<std::pair<std::uint32_t, Rect>> rectsBefore, rectsAfter;
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> ordersBefore, ordersAfter;
+  std::vector<std::uint32_t> added;
+  std::optional<std::vector<std::uint32_t>> selectionBefore;
+};
+
+struct Pending {
+  std::map<std::uint32_t, Change> byWindow;  // the last change of each design window
+};
+
+// The host keeps no designer state of its own: a sink on its recorder owns it, so it ends with
+// that host and never reaches a later host built at the same address.
+Pending& pendingOf(Host& host) {
+  thread_local std::map<const Host*, std::weak_ptr<Pending>> registry;
+  std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
+  if (auto p = registry[&host].lock()) return *p;
+  auto p = std::make_shared<Pending>();
+  host.recorder().addSink([p](const Effect&) {});
+  registry[&host] = p;
+  return *p;
+}
+
+Twips& at(Rect& r, Axis a) { return a == Axis::X ? r.x : r.y; }
+Twips& extent(Rect& r, Axis a) { return a == Axis::X ? r.w : r.h; }
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::vector<std::uint32_t> childIds(const Node& n) {
+  std::vector<std::uint32_t> ids;
+  for (const auto& c : n.children) ids.push_back(c->id);
+  return ids;
+}
+
+// The selection's design objects, in order, each once; the form and its page are not among them.
+std::vector<Node*> selected(const Window& w) {
+  std::vector<Node*> out;
+  for (auto id : w.selection) {
+    Node* n = w.node(id);
+    if (!n || !n->parent || n == w.page || std::find(out.begin(), out.end(), n) != out.end()) continue;
+    out.push_back(n);
+  }
+  return out;
+}
+
+std::vector<Node*> inFirstContainer(const std::vector<Node*>& nodes) {
+  std::vector<Node*> out;
+  if (nodes.empty()) return out;
+  for (Node* n : nodes)
+    if (n->parent == nodes.front()->parent) out.push_back(n);
+  return out;
+}
+
+class Recording {
+ public:
+  explicit Recording(Window& w) : w_(w) {}
+  void before(Node& n) { c_.rectsBefore.emplace_back(n.id, n.r); }
+  // False when the container's order is already recorded.
+  bool beforeOrder(Node& container) {
+    for (const auto& [id, ids] : c_.ordersBefore)
+      if (id == container.id) return false;
+    c_.ordersBefore.emplace_back(container.id, childIds(container));
+    return true;
+  }
+  void made(Node& n) { c_.added.push_back(n.id); }
+  Change finish(std::vector<std::string> objects) {
+    for (const auto& [id, r] : c_.rectsBefore)
+      if (Node* n = w_.node(id)) c_.rectsAfter.emplace_back(id, n->r);
+    for (auto id : c_.added)
+      if (Node* n = w_.node(id)) c_.rectsAfter.emplace_back(id, n->r);
+    for (const auto& [id, ids] : c_.ordersBefore)
+      if (Node* n = w_.node(id)) c_.ordersAfter.emplace_back(id, childIds(*n));
+    c_.objects = std::move(objects);
+    return std::move(c_);
+  }
+  Change& change() { return c_; }
+
+ private:
+  Window& w_;
+  Change c_;
+};
+
+std::vector<std::string> names(const Host& host, const Window& w, const std::vector<Node*>& nodes) {
+  std::vector<std::string> out;
+  for (const Node* n : nodes) out.push_back(host.objectName(w, *n));
+  return out;
+}
+
+std::optional<Change> align(Host& host, Window& w, const Command& c) {
+  auto group = inFirstContainer(selected(w));
+  if (group.size() < 2) return std::nullopt;
+  std::int64_t lo = at(group.front()->r, c.axis), hi = lo + extent(group.front()->r, c.axis);
+  for (Node* n : group) {
+    lo = std::min<std::int64_t>(lo, at(n->r, c.axis));
+    hi = std::max<std::int64_t>(hi, std::int64_t{at(n->r, c.axis)} + extent(n->r, c.axis));
+  }
+  Recording rec(w);
+  for (Node* n : group) {
+    rec.before(*n);
+    std::int64_t len = extent(n->r, c.axis), to = lo;
+    if (c.edge == Edge::End) to = hi - len;
+    // A half twip of room goes to the left or the top.
+    if (c.edge == Edge::Middle) to = lo + floorDiv(hi - lo - len, 2);
+    at(n->r, c.axis) = static_cast<Twips>(to);
+  }
+  return rec.finish(names(host, w, group));
+}
+
+std::optional<Change> size(Host& host, Window& w, const Command& c) {
+  auto group = inFirstContainer(selected(w));
+  if (group.size() < 2) return std::nullopt;
+  Twips target = extent(group.front()->r, c.axis);
+  for (Node* n : group)
+    target = c.extreme == Extreme::Min ? std::min(target, extent(n->r, c.axis)) : std::max(target, extent(n->r, c.axis));
+  Recording rec(w);
+  for (Node* n : group) {
+    rec.before(*n);
+    extent(n->r, c.axis) = target;
+  }
+  return rec.finish(names(host, w, group));
+}
+
+// The first and the last object along the axis stay; the ones between are placed so that every
+// gap between neighbours is the same, to the twip where the room divides evenly.
+std::optional<Change> space(Host& host, Window& w, const Command& c) {
+  auto group = inFirstContainer(selected(w));
+  if (group.size() < 3) return std::nullopt;
+  std::stable_sort(group.begin(), group.end(),
+                   [&](Node* a, Node* b) { return at(a->r, c.axis) < at(b->r, c.axis); });
+  Node& first = *group.front();
+  Node& last = *group.back();
+  std::int64_t start = at(first.r, c.axis);
+  std::int64_t end = std::int64_t{at(last.r, c.axis)} + extent(last.r, c.axis);
+  std::int64_t lengths = 0;
+  for (Node* n : group) lengths += extent(n->r, c.axis);
+  std::int64_t room = end - start - lengths;  // negative when the objects overlap
+  std::int64_t gaps = static_cast<std::int64_t>(group.size()) - 1;
+  Recording rec(w);
+  std::int64_t before = 0;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    Node& n = *group[i];
+    rec.before(n);
+    if (i > 0 && i + 1 < group.size())
+      at(n.r, c.axis) = static_cast<Twips>(start + before + floorDiv(room * static_cast<std::int64_t>(i), gaps));
+    before += extent(n.r, c.axis);
+  }
+  return rec.finish(names(host, w, group));
+}
+
+// Within each container the selected objects move to the top (or bottom) of the stacking order
+// and keep their order among themselves.
+std::optional<Change> restack(Host& host, Window& w, const Command& c) {
+  auto chosen = selected(w);
+  if (chosen.empty()) return std::nullopt;
+  std::set<const Node*> picked(chosen.begin(), chosen.end());
+  Recording rec(w);
+  for (Node* n : chosen) {
+    Node& box = *n->parent;
+    if (!rec.beforeOrder(box)) continue;
+    auto moved = [&](const std::unique_ptr<Node>& k) { return picked.count(k.get()) > 0; };
+    if (c.kind == Kind::Front)
+      std::stable_partition(box.children.begin(), box.children.end(), [&](const auto& k) { return !moved(k); });
+    else
+      std::stable_partition(box.children.begin(), box.children.end(), moved);
+  }
+  return rec.finish(names(host, w, chosen));
+}
+
+// A name that no object of the window bears: the stem with the next free number ("Field3" gives
+// "Field4", "Total" gives "Total1").
+std::string freshName(std::string_view base, std::set<std::string>& taken) {
+  std::size_t cut = base.size();
+  while (cut > 0 && base[cut - 1] >= '0' && base[cut - 1] <= '9') --cut;
+  std::string stem(base.substr(0, cut));
+  std::string digits(base.substr(cut));
+  unsigned long long next = digits.empty() || digits.size() > 9 ? 1 : std::stoull(digits) + 1;
+  for (;; ++next) {
+    std::string name = stem + std::to_string(next);
+    if (taken.insert(upper(name)).second) return name;
+  }
+}
+
+struct Copier {
+  Window& w;
+  std::set<std::string>& taken;
+  std::map<int, int>& groups;
+
+  Node& copy(const Node& from, Node& into) {
+    auto n = std::make_unique<Node>();
+    n->id = w.nextNode++;
+    n->parent = &into;
+    n->kind = from.kind;
+    n->name = from.name.empty() ? std::string() : freshName(from.name, taken);
+    n->label = from.label;
+    n->r = from.r;
+    n->look = from.look;
+    n->text = from.text;
+    n->visible = from.visible;
+    n->handlers = from.handlers;
+    n->recno = from.recno;
+    n->rowNo = from.rowNo;
+    n->field = from.field;
+    if (from.group) {
+      auto [it, fresh] = groups.try_emplace(from.group, 0);
+      if (fresh) it->second = w.nextGroup++;
+      n->group = it->second;
+    }
+    Node& ref = *n;
+    w.nodes[ref.id] = &ref;
+    into.children.push_back(std::move(n));
+    for (const auto& c : from.children) copy(*c, ref);
+    return ref;
+  }
+};
+
+bool hasSelectedAncestor(const Node& n, const std::set<const Node*>& picked) {
+  for (const Node* p = n.parent; p; p = p->parent)
+    if (picked.count(p)) return true;
+  return false;
+}
+
+// Each selected object is copied, with what it contains, into its own container, offset down and
+// to the right; the copies become the selection. An object inside another selected one comes
+// along with that one's copy.
+std::optional<Change> duplicate(Host& host, Window& w) {
+  auto chosen = selected(w);
+  if (chosen.empty()) return std::nullopt;
+  std::set<const Node*> picked(chosen.begin(), chosen.end());
+  std::set<std::string> taken;
+  for (const auto& [id, n] : w.nodes)
+    if (!n->name.empty()) taken.insert(upper(n->name));
+  std::map<int, int> groups;
+  Copier copier{w, taken, groups};
+  Recording rec(w);
+  std::vector<Node*> copies;
+  for (Node* n : chosen) {
+    if (hasSelectedAncestor(*n, picked)) continue;
+    rec.beforeOrder(*n->parent);
+    Node& copy = copier.copy(*n, *n->parent);
+    copy.r.x += kDuplicateOffset;
+    copy.r.y += kDuplicateOffset;
+    copies.push_back(&copy);
+  }
+  rec.change().selectionBefore = w.selection;
+  w.selection.clear();
+  for (Node* copy : copies) {
+    w.selection.push_back(copy->id);
+    rec.made(*copy);
+  }
+  return rec.finish(names(host, w, copies));
+}
+
+void forget(Window& w, Node& n) {
+  for (auto& c : n.children) forget(w, *c);
+  w.nodes.erase(n.id);
+  std::erase(w.selection, n.id);
+}
+
+bool unchangedSince(const Window& w, const Change& c) {
+  for (const auto& [id, r] : c.rectsAfter) {
+    Node* n = w.node(id);
+    if (!n || !(n->r == r)) return false;
+  }
+  for (const auto& [id, ids] : c.ordersAfter) {
+    Node* n = w.node(id);
+    if (!n || childIds(*n) != ids) return false;
+  }
+  return true;
+}
+
+// Puts back what the window's last command changed. A change that something else has overtaken
+// since (an object it moved, sized, restacked or made was changed again) is dropped: undoing it
+// would throw the later change away.
+std::optional<std::vector<std::string>> undo(Window& w, Pending& pending) {
+  auto it = pending.byWindow.find(w.id);
+  if (it == pending.byWindow.end()) return std::nullopt;
+  Change c = std::move(it->second);
+  pending.byWindow.erase(it);
+  if (!unchangedSince(w, c)) return std::nullopt;
+  for (auto id : c.added) {
+    Node* n = w.node(id);
+    if (!n || !n->parent) continue;
+    Node& box = *n->parent;
+    forget(w, *n);
+    std::erase_if(box.children, [&](const auto& k) { return k.get() == n; });
+  }
+  for (const auto& [id, ids] : c.ordersBefore) {
+    Node* box = w.node(id);
+    if (!box) continue;
+    std::vector<std::unique_ptr<Node>> ordered;
+    for (auto childId : ids)
+      for (auto& k : box->children)
+        if (k && k->id == childId) ordered.push_back(std::move(k));
+    for (auto& k : box->children)
+      if (k) ordered.push_back(std::move(k));  // never reached while the after state held
+    box->children = std::move(ordered);
+  }
+  for (const auto& [id, r] : c.rectsBefore)
+    if (Node* n = w.node(id)) n->r = r;
+  if (c.selectionBefore) {
+    w.selection.clear();
+    for (auto id : *c.selectionBefore)
+      if (w.node(id)) w.selection.push_back(id);
+  }
+  return c.objects;
+}
+
+const Command* commandFor(int action) {
+  for (const auto& c : kCommands)
+    if (c.action == action) return &c;
+  return nullptr;
+}
+}  // namespace
+
+bool designerCommand(Host& host, Window& w, int action) {
+  const Command* c = commandFor(action);
+  if (!c) return false;
+  Pending& pending = pendingOf(host);
+  std::erase_if(pending.byWindow, [&](const auto& entry) { return host.window(entry.first) == nullptr; });
+  auto record = [&](const std::vector<std::string>& objects) {
+    host.record("design", {{"window", w.title}, {"command", std::string(c->name)}, {"objects", objects}});
+  };
+  if (c->kind == Kind::Undo) {
+    if (auto objects = undo(w, pending)) record(*objects);
+    return true;
+  }
+  std::optional<Change> change;
+  switch (c->kind) {
+    case Kind::Align: change = align(host, w, *c); break;
+    case Kind::Size: change = size(host, w, *c); break;
+    case Kind::Space: change = space(host, w, *c); break;
+    case Kind::Front:
+    case Kind::Back: change = restack(host, w, *c); break;
+    case Kind::Duplicate: change = duplicate(host, w); break;
+    case Kind::Undo: break;
+  }
+  if (!change) return true;
+  record(change->objects);
+  pending.byWindow[w.id] = std::move(*change);
+  return true;
+}
+
+}  // namespace host::emu

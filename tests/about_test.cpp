@@ -1,0 +1,405 @@
+// The about box: opened by the toolbar's Info button, its two buttons, a module file that will
+// not load, and the arrangement of its objects.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/emu/host.h"
+#include "session_fixture.h"
+
+namespace vantorix {
+namespace {
+
+namespace fs = std::filesystem;
+using host::ObjectKind;
+using host::emu::Node;
+using host::emu::Rect;
+
+// A folder of its own for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "vantorix-about-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Plays TEXT like testing::play, with the add-on's files and the word processor of OPTIONS.
+testing::Run playWith(std::string_view text, app::SessionOptions options) {
+  std::ostringstream out, err;
+  if (options.addonDir.empty()) options.addonDir = VTB_ADDON_DIR;
+  options.out = &out;
+  options.err = &err;
+  testing::Run r;
+  {
+    app::Session s("test.session", options);
+    r.code = s.run(text);
+  }
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+TEST(AboutBox, InfoShowsItViewReadmeStartsWriteEachTimeOkClosesIt) {
+  EXPECT_SESSION_PASSES(R"(form "Form : A" design
+open-toolbar
+tab 3
+press Info
+expect window About open
+press "View Readme"
+press "View Readme"
+expect launched write C:\VANTORIX\readme.wri
+expect launched write C:\VANTORIX\readme.wri
+expect none launched
+expect window About open
+press OK
+expect window About closed
+# The Info handler went on past its wait: its failing close of the handle shows nothing,
+# and the toolbar works on the design form again.
+expect none dialog
+press "Save Form/Report"
+expect sent keys "%fs" to "Form : A"
+# Opened anew on the next press, and it works as before.
+press Info
+expect window About open
+press "View Readme"
+expect launched write C:\VANTORIX\readme.wri
+press OK
+expect window About closed
+expect none dialog
+expect toolbar open
+)");
+}
+
+TEST(AboutBox, PointerOverItsButtonsWhileInfoWaitsDoesNothing) {
+  EXPECT_SESSION_PASSES(R"(open-toolbar
+tab 3
+press Info
+hover OK
+hover "View Readme"
+hover OK
+expect window About open
+expect none launched
+expect none dialog
+hover Info
+expect status Info
+press OK
+expect window About closed
+expect toolbar open
+)");
+}
+
+// Whatever the directory or the document, the press starts Write on the one path, shows no
+// message of the form's own and leaves the form open.
+struct ReadmeCase {
+  const char* what;
+  const char* setUp;     // session lines played while the about box is open
+  const char* document;  // the one argument Write gets, as a session word
+};
+
+const ReadmeCase kReadmeCases[] = {
+    {"the readme is missing", "delete C:\\VANTORIX\\readme.wri", "C:\\VANTORIX\\readme.wri"},
+    {"the alias names an empty folder", "alias VTB C:\\EMPTY", "C:\\EMPTY\\readme.wri"},
+    {"a blank and quotes in the folder stay inside the one argument", R"(alias VTB "C:\\MY \"DOCS\" & CO")",
+     R"("C:\\MY \"DOCS\" & CO\\readme.wri")"},
+};
+
+void PrintTo(const ReadmeCase& c, std::ostream* os) { *os << c.what; }
+
+class ViewReadme : public ::testing::TestWithParam<ReadmeCase> {};
+
+TEST_P(ViewReadme, StartsWriteOnThePathAndKeepsTheFormOpen) {
+  const ReadmeCase& c = GetParam();
+  auto run = testing::play(std::string("open-toolbar\ntab 3\npress Info\n") + c.setUp +
+                           "\npress \"View Readme\"\nexpect launched write " + c.document +
+                           "\nexpect none launched\nexpect none dialog\nexpect window About open\n"
+                           "press OK\nexpect window About closed\n");
+  EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err << "\n" << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewReadme, ::testing::ValuesIn(kReadmeCases));
+
+TEST(AboutBox, WriteGetsTheRealDocumentEvenThroughAnAwkwardFolderName) {
+  TempDir seen;
+  ASSERT_FALSE(seen.path().empty());
+  app::SessionOptions options;
+  // cp -t DIR FILE: the host appends the document's real path as the last argument.
+  options.writeViewer = {"cp", "-t", seen.path().string()};
+  auto run = playWith(R"(file "C:\\MY \"DOCS\"\\readme.wri" "the document"
+open-toolbar
+tab 3
+press Info
+alias VTB "C:\\MY \"DOCS\""
+press "View Readme"
+expect launched write "C:\\MY \"DOCS\"\\readme.wri"
+press OK
+)",
+                      options);
+  ASSERT_EQ(run.code, 0) << run.err << "\n" << run.out;
+  EXPECT_EQ(readAll(seen.path() / "readme.wri"), "the document");
+}
+
+// The about module file cannot be loaded: the host's error box with its reason, no about box,
+// and the toolbar goes on working.
+struct BrokenModuleCase {
+  const char* what;
+  const char* setUp;
+  bool noEntryModule;  // VANTOABT.FDL is a real shared library without the entry point
+  const char* reason;  // part of the error box's text
+};
+
+const BrokenModuleCase kBrokenModules[] = {
+    {"the file is missing", "delete C:\\VANTORIX\\VANTOABT.FDL", false,
+     "Cannot open form :VTB:VANTOABT: the file does not exist"},
+    {"the file is no shared library", "file C:\\VANTORIX\\VANTOABT.FDL garbage", false,
+     "VANTOABT.FDL: file too short)"},
+    {"the library has no form in it", "", true, "Cannot open form :VTB:VANTOABT: the module file has no form entry point"},
+};
+
+void PrintTo(const BrokenModuleCase& c, std::ostream* os) { *os << c.what; }
+
+class BrokenAboutModule : public ::testing::TestWithParam<BrokenModuleCase> {};
+
+TEST_P(BrokenAboutModule, InfoShowsTheHostsReasonAndTheToolbarGoesOn) {
+  const BrokenModuleCase& c = GetParam();
+  TempDir addon;
+  app::SessionOptions options;
+  if (c.noEntryModule) {
+    ASSERT_FALSE(addon.path().empty());
+    for (const auto& entry : fs::directory_iterator(VTB_ADDON_DIR)) fs::copy(entry.path(), addon.path());
+    fs::copy_file(VTB_NOENTRY_MODULE, addon.path() / "VANTOABT.FDL", fs::copy_options::overwrite_existing);
+    options.addonDir = addon.path();
+  }
+  auto run = playWith(std::string(R"(form "Form : A" design
+open-toolbar
+tab 3
+)") + c.setUp + R"(
+press Info
+expect dialog errorShow * *
+expect none dialog
+expect window About closed
+press "Save Form/Report"
+expect sent keys "%fs" to "Form : A"
+press Info
+expect dialog errorShow * *
+expect toolbar open
+)",
+                      options);
+  EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err << "\n" << run.out;
+  auto box = run.out.find("dialog errorShow");
+  ASSERT_NE(box, std::string::npos) << run.out;
+  std::string line = run.out.substr(box, run.out.find('\n', box) - box);
+  EXPECT_NE(line.find(c.reason), std::string::npos) << c.what << ": " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenAboutModule, ::testing::ValuesIn(kBrokenModules));
+
+// The about form opened on its own, its tree read back.
+class AboutLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(drive.path().empty());
+    fs::create_directories(drive.path() / "VANTORIX");
+    fs::copy_file(fs::path(VTB_ADDON_DIR) / "VANTOABT.FDL", drive.path() / "VANTORIX" / "VANTOABT.FDL");
+    h.world().mapDrive('C', drive.path());
+    h.world().setAlias("VTB", "C:\\VANTORIX");
+    w = h.openForm(":VTB:VANTOABT");
+    ASSERT_NE(w, nullptr) << h.lastError();
+  }
+
+  // An object by the labels of the containers down to it, from the page.
+  const Node& at(std::initializer_list<std::string_view> path) const {
+    const Node* n = w->page;
+    for (auto label : path) {
+      n = n->child(label);
+      if (!n) throw std::runtime_error("no object " + std::string(label));
+    }
+    return *n;
+  }
+
+  TempDir drive;
+  host::emu::Host h;
+  host::emu::Window* w = nullptr;
+};
+
+TEST_F(AboutLayout, WindowAndPage) {
+  EXPECT_EQ(w->title, "About");
+  EXPECT_FALSE(w->palette);
+  EXPECT_TRUE(w->mouseActivate);
+  EXPECT_EQ(h.activeWindow(), w);
+  EXPECT_EQ(w->page->r, (Rect{0, 0, 5294, 2880}));
+  EXPECT_EQ(w->page->look.fill, host::LightGray);
+  // The whole page shows in the window.
+  EXPECT_GE(w->pos.w, w->page->r.w);
+  EXPECT_GE(w->pos.h, w->page->r.h);
+}
+
+TEST_F(AboutLayout, ObjectsStandWhereTheyBelongInStackingOrder) {
+  struct Row {
+    std::initializer_list<std::string_view> path;
+    ObjectKind kind;
+    Rect r;
+    int index;  // place among its container's objects, bottom first
+  };
+  const Row rows[] = {
+      {{"upper box"}, ObjectKind::Box, {15, 15, 5264, 1950}, 0},
+      {{"upper box", "about text"}, ObjectKind::Text, {413, 240, 4335, 1545}, 0},
+      {{"upper box", "title rule"}, ObjectKind::Line, {405, 600, 4395, 0}, 1},
+      {{"lower box"}, ObjectKind::Box, {15, 1965, 5264, 900}, 1},
+      {{"lower box", "OK"}, ObjectKind::Button, {858, 315, 1605, 360}, 0},
+      {{"lower box", "View Readme"}, ObjectKind::Button, {2771, 315, 1605, 360}, 1},
+  };
+  for (const Row& row : rows) {
+    const Node& n = at(row.path);
+    std::string where = std::string(*(row.path.end() - 1));
+    EXPECT_EQ(n.kind, row.kind) << where;
+    EXPECT_EQ(n.r, row.r) << where;
+    EXPECT_EQ(n.indexInParent(), row.index) << where;
+    EXPECT_TRUE(n.visible) << where;
+  }
+  EXPECT_EQ(w->page->children.size(), 2u);
+  EXPECT_EQ(at({"upper box"}).children.size(), 2u);
+  EXPECT_EQ(at({"lower box"}).children.size(), 2u);
+
+  // None has a name of its own.
+  std::vector<const Node*> todo{w->page};
+  while (!todo.empty()) {
+    const Node* n = todo.back();
+    todo.pop_back();
+    EXPECT_EQ(n->name, "") << n->label;
+    for (const auto& c : n->children) todo.push_back(c.get());
+  }
+}
+
+TEST_F(AboutLayout, BoxesFillThePageButAMarginAndLookAlike) {
+  const Node& upper = at({"upper box"});
+  const Node& lower = at({"lower box"});
+  const Rect page = w->page->r;
+  EXPECT_EQ(upper.r.y + upper.r.h, lower.r.y);
+  for (const Node* box : {&upper, &lower}) {
+    EXPECT_EQ(box->r.x, 15);
+    EXPECT_EQ(page.w - (box->r.x + box->r.w), 15);
+  }
+  EXPECT_EQ(upper.r.y, 15);
+  EXPECT_EQ(page.h - (lower.r.y + lower.r.h), 15);
+  EXPECT_EQ(upper.look.fill, host::LightGray);
+  EXPECT_EQ(lower.look.fill, host::LightGray);
+  EXPECT_NE(upper.look.frame, host::Frame::None);
+  EXPECT_EQ(upper.look.frame, lower.look.frame);
+
+  const Node& rule = at({"upper box", "title rule"});
+  EXPECT_EQ(rule.look.lineWidth, 30);
+  EXPECT_NE(rule.look.color, host::Transparent);
+}
+
+TEST_F(AboutLayout, ButtonLabelsAreCentredBoldSansSerif) {
+  struct Row {
+    std::string_view button;
+    Rect label;
+  };
+  const Row rows[] = {{"OK", {667, 82, 270, 195}}, {"View Readme", {217, 82, 1170, 195}}};
+  for (const Row& row : rows) {
+    const Node& button = at({"lower box", row.button});
+    ASSERT_FALSE(button.children.empty()) << row.button;
+    const Node& label = *button.children.front();
+    EXPECT_EQ(label.kind, ObjectKind::Text) << row.button;
+    EXPECT_EQ(label.text, row.button);
+    EXPECT_EQ(label.r, row.label) << row.button;
+    // Centred to the twip: the sizes leave one odd twip over.
+    EXPECT_LE(std::abs(2 * label.r.x + label.r.w - button.r.w), 1) << row.button;
+    EXPECT_LE(std::abs(2 * label.r.y + label.r.h - button.r.h), 1) << row.button;
+    EXPECT_EQ(label.look.font.face, "MS Sans Serif") << row.button;
+    EXPECT_EQ(label.look.font.points, 8) << row.button;
+    EXPECT_EQ(label.look.font.weight, 700) << row.button;
+    EXPECT_EQ(label.look.color, host::Black) << row.button;
+    EXPECT_EQ(label.look.fill, host::Transparent) << row.button;
+  }
+}
+
+TEST_F(AboutLayout, AboutTextIsSixLinesEachInItsFont) {
+  const Node& text = at({"upper box", "about text"});
+  std::vector<std::string> lines;
+  std::string rest = text.text;
+  for (std::size_t crlf; (crlf = rest.find("\r\n")) != std::string::npos; rest.erase(0, crlf + 2))
+    lines.push_back(rest.substr(0, crlf));
+  lines.push_back(rest);
+  ASSERT_EQ(lines.size(), 6u) << text.text;
+  for (const auto& line : lines) EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+
+  auto spaced = [](std::string_view word) {
+    std::string out;
+    for (char c : word) out += out.empty() ? std::string(1, c) : std::string(" ") + c;
+    return out;
+  };
+  EXPECT_EQ(lines[0], spaced("VANTORIX") + "   " + spaced("TOOLBAR"));
+  EXPECT_EQ(lines[1], "v1.1");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_FALSE(lines[3].empty());
+  EXPECT_FALSE(lines[4].empty());
+  EXPECT_EQ(lines[5], "Questions, comments, smart remarks welcome!");
+  EXPECT_EQ(text.look.color, host::Black);
+  EXPECT_EQ(text.look.fill, host::LightGray);
+
+  struct Expected {
+    std::string_view face;
+    int points, weight;
+  };
+  const Expected fonts[] = {{"Times New Roman", 16, 400}, {"Times New Roman", 8, 700}, {"Arial", 10, 400},
+                            {"Arial", 10, 400},           {"Arial", 10, 400},          {"Arial", 10, 400}};
+  ASSERT_EQ(text.look.lineFonts.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(text.look.lineFonts[i].face, fonts[i].face) << "line " << i + 1;
+    EXPECT_EQ(text.look.lineFonts[i].points, fonts[i].points) << "line " << i + 1;
+    EXPECT_EQ(text.look.lineFonts[i].weight, fonts[i].weight) << "line " << i + 1;
+  }
+  // The line breaks are Arial 10.
+  EXPECT_EQ(text.look.font.face, "Arial");
+  EXPECT_EQ(text.look.font.points, 10);
+  EXPECT_EQ(text.look.font.weight, 400);
+}
+
+TEST(AboutBox, DrawProgramPicturesTheWholeBox) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  fs::path png = dir.path() / "about.png";
+  std::string command = std::string(VTB_PROGRAM) + " draw --form about -o '" + png.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  // 5294 x 2880 twips at 15 twips a pixel, a part pixel taking a whole one.
+  EXPECT_EQ(cairo_image_surface_get_width(s), 353);
+  EXPECT_EQ(cairo_image_surface_get_height(s), 192);
+  auto pixel = [&](int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+  };
+  // The title rule runs at page y 615 from x 420 to 4815; the lower box shows grey between the buttons.
+  for (int x : {29, 175, 319}) EXPECT_EQ(pixel(x, 41), host::Black) << "rule at x " << x;
+  EXPECT_EQ(pixel(175, 164), host::LightGray);
+  cairo_surface_destroy(s);
+}
+
+}  // namespace
+}  // namespace vantorix
