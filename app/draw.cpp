@@ -178,37 +178,53 @@ class Painter {
     drawText(n, inset(in, scale_));
   }
 
-  // Text is cut off at the edge of SPACE and kept a host pixel clear of it where it fits.
   // The em is the font's points at 20 twips each, so P points are P * 4/3 * SCALE pixels.
+  void useFont(const host::Font& f) {
+    std::string_view face = f.face.empty() ? kDefaultFont.face : f.face;
+    int points = f.points > 0 ? f.points : kDefaultFont.points;
+    cairo_set_font_face(cr_, fonts::fontFace(face, fonts::weightOf(f.weight)));
+    cairo_set_font_size(cr_, points * 20.0 / kTwipsPerPixel * scale_);
+  }
+
+  // Text is cut off at the edge of SPACE and kept a host pixel clear of it where it fits. Its
+  // lines stack, each as tall as its font, and the stack is centred in the object.
   void drawText(const Node& n, const Box& space) {
     if (n.text.empty() || n.look.color == host::Transparent || space.empty()) return;
     Box area = inset(space, scale_);
-    const host::Font& f = n.look.font;
-    std::string_view face = f.face.empty() ? kDefaultFont.face : f.face;
-    int points = f.points > 0 ? f.points : kDefaultFont.points;
-    double em = points * 20.0 / kTwipsPerPixel * scale_;
+    std::string text = validUtf8(n.text);
+    struct Run {
+      std::string text;
+      const host::Font* font;
+      double ascent, height, advance;
+    };
+    std::vector<Run> runs;
+    double block = 0;
+    for (std::string_view line : splitLines(text)) {
+      std::size_t i = runs.size();
+      const host::Font& font = i < n.look.lineFonts.size() ? n.look.lineFonts[i] : n.look.font;
+      useFont(font);
+      cairo_font_extents_t fe;
+      cairo_font_extents(cr_, &fe);
+      Run run{std::string(line), &font, fe.ascent, fe.ascent + fe.descent, 0};
+      cairo_text_extents_t te;
+      cairo_text_extents(cr_, run.text.c_str(), &te);
+      run.advance = te.x_advance;
+      block += run.height;
+      runs.push_back(std::move(run));
+    }
 
     cairo_save(cr_);
     clipTo(space);
-    cairo_set_font_face(cr_, fonts::fontFace(face, fonts::weightOf(f.weight)));
-    cairo_set_font_size(cr_, em);
     setColor(n.look.color);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr_, &fe);
-    std::string text = validUtf8(n.text);
-    auto lines = splitLines(text);
-    double block = (lines.size() - 1) * fe.height + fe.ascent + fe.descent;
-    double baseline = std::round(area.y0 + (area.h() - block) / 2 + fe.ascent);
-    for (std::string_view line : lines) {
-      std::string s(line);
-      cairo_text_extents_t te;
-      cairo_text_extents(cr_, s.c_str(), &te);
+    double top = area.y0 + (area.h() - block) / 2;
+    for (const Run& run : runs) {
       double x = area.x0;
-      if (n.look.align == host::Align::Center) x = area.x0 + (area.w() - te.x_advance) / 2;
-      if (n.look.align == host::Align::Right) x = area.x1 - te.x_advance;
-      cairo_move_to(cr_, std::round(x), baseline);
-      cairo_show_text(cr_, s.c_str());
-      baseline += std::round(fe.height);
+      if (n.look.align == host::Align::Center) x = area.x0 + (area.w() - run.advance) / 2;
+      if (n.look.align == host::Align::Right) x = area.x1 - run.advance;
+      useFont(*run.font);
+      cairo_move_to(cr_, std::round(x), std::round(top + run.ascent));
+      cairo_show_text(cr_, run.text.c_str());
+      top += run.height;
     }
     cairo_restore(cr_);
   }

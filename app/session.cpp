@@ -139,6 +139,7 @@ bool Session::step() {
   int saved = current_;
   current_ = line.number;
   execute(line);
+  if (options_.afterLine) options_.afterLine(line, *host_);
   current_ = std::max(saved, current_);
   return true;
 }

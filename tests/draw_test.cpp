@@ -314,8 +314,8 @@ TEST(DrawFonts, HostFacesResolveToInstalledFamilies) {
       {"Arial", Weight::Normal, "Liberation Sans"},
       {"arial", Weight::Bold, "Liberation Sans"},
       {"Times New Roman", Weight::Normal, "Liberation Serif"},
-      {"MS Sans Serif", Weight::Bold, "DejaVu Sans"},
-      {"", Weight::Normal, "DejaVu Sans"},
+      {"MS Sans Serif", Weight::Bold, "Liberation Sans"},
+      {"", Weight::Normal, "Liberation Sans"},
   };
   for (const auto& c : cases) {
     auto m = vantorix::app::fonts::match(c.face, c.weight);

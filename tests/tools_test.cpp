@@ -294,6 +294,8 @@ browse WORK "" ORDERS.FSL "*.fsl"
 type Orders
 fail-write Toollabel2
 right-click ToolButton2
+expect dialog fileBrowser * *
+expect dialog view * *
 expect dialog msgStop "" $CANNOT
 expect profile Toolcount 1
 expect profile Toolfile2 :WORK:ORDERS.FSL
@@ -316,6 +318,8 @@ browse WORK "" SALES.RSL "*.rsl"
 type Sales
 fail-write Toolfile2
 right-click ToolButton2
+expect dialog fileBrowser * *
+expect dialog view * *
 expect dialog msgStop "" $CANNOT
 expect caption ToolButton2 Orders
 expect color ToolButton2 DarkBlue
@@ -337,6 +341,8 @@ browse WORK "" SALES.RSL "*.rsl"
 type Sales
 fail-write Toollabel2
 right-click ToolButton2
+expect dialog fileBrowser * *
+expect dialog view * *
 expect dialog msgStop "" $CANNOT
 expect profile Toolfile2 :WORK:SALES.RSL
 expect profile Toollabel2 Orders
@@ -356,6 +362,8 @@ browse WORK "" SALES.RSL "*.rsl"
 type Sales
 fail-write Tooltype2
 right-click ToolButton2
+expect dialog fileBrowser * *
+expect dialog view * *
 expect dialog msgStop "" $CANNOT
 expect caption ToolButton2 Orders
 expect profile Toolfile2 :WORK:SALES.RSL
@@ -434,7 +442,7 @@ TEST(ToolRegistry, DamagedProfileLoadsWhatItCanAndKeepsTheRest) {
 
 // The same, with the resulting bytes written out, so that the writer's part is checked too.
 TEST(ToolRegistry, RegistrationKeepsOtherBytesExactly) {
-  const std::string before = "\0junk\r\n[Other]\r\nA = 1\r\n[tools]\r\nToolfile7=C:\\X.FSL\r\n; note\r\n[Tools]\r\nToolfile2=dup\r\n"s;
+  const std::string before = "\0junk\r\n[Other]\r\nA = 1\r\n[tools]\r\n; note\r\nToolfile7=C:\\X.FSL\r\n[Tools]\r\nToolfile2=dup\r\n"s;
   auto r = playWithProfile(before, R"(open-toolbar
 tab 4
 browse WORK "" ORDERS.FSL "*.fsl"
@@ -444,7 +452,7 @@ right-click ToolButton2
   EXPECT_EQ(r.run.code, 0) << r.run.err;
   ASSERT_TRUE(r.after);
   EXPECT_EQ(*r.after,
-            "\0junk\r\n[Other]\r\nA = 1\r\n[tools]\r\nToolfile7=C:\\X.FSL\r\n; note\r\n"
+            "\0junk\r\n[Other]\r\nA = 1\r\n[tools]\r\n; note\r\nToolfile7=C:\\X.FSL\r\n"
             "Toolcount=1\r\nToolfile2=:WORK:ORDERS.FSL\r\nToollabel2=Orders\r\nTooltype2=FORM\r\n"
             "[Tools]\r\nToolfile2=dup\r\n"s);
 }

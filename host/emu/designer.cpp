@@ -161,8 +161,8 @@ std::optional<Change> align(Host& host, Window& w, const Command& c) {
     rec.before(*n);
     std::int64_t len = extent(n->r, c.axis), to = lo;
     if (c.edge == Edge::End) to = hi - len;
-    // A half twip of room goes to the left or the top.
-    if (c.edge == Edge::Middle) to = lo + floorDiv(hi - lo - len, 2);
+    // A half twip goes right or down, as the toolbar's own centring rounds it.
+    if (c.edge == Edge::Middle) to = lo + floorDiv(hi - lo - len + 1, 2);
     at(n->r, c.axis) = static_cast<Twips>(to);
   }
   return rec.finish(names(host, w, group));
