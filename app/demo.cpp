@@ -83,6 +83,31 @@ expect window About open
 press OK
 expect window About closed
 
+# Tab 4: a right-click binds a tool button to a form of the user's own; a press opens it.
+alias WORK C:\WORK
+file C:\WORK\CUSTOMER.FSL
+tab 4
+hover ToolButton1
+expect status "Undefined tool button.  Right-click to define Form, Report or Script to Run"
+browse WORK "" CUSTOMER.FSL "*.fsl"
+type Customers
+right-click ToolButton1
+expect dialog fileBrowser Browse *
+expect dialog view "Enter a label for this tool" ""
+expect wrote Toolcount 1
+expect wrote Toolfile1 :WORK:CUSTOMER.FSL
+expect wrote Toollabel1 Customers
+expect wrote Tooltype1 FORM
+expect caption ToolButton1 Customers
+expect color ToolButton1 DarkBlue
+press ToolButton1
+expect opened form :WORK:CUSTOMER.FSL
+expect window CUSTOMER.FSL open
+hover ToolButton2
+hover ToolButton1
+expect status "FORM : :WORK:CUSTOMER.FSL"
+snapshot demo-tab4.png
+
 # Tab 1 collapses it again; "Close" closes it with both timers stopped.
 tab 1
 expect dock 360 1195 9880 230

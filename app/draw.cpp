@@ -50,11 +50,17 @@ std::string validUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    unsigned char c = byte(0);
     std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
     bool ok = len > 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 0x2;
-    if (ok && len > 1 && c < 0xC2) ok = false;  // overlong two-byte form
+    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      ok = (byte(k) >> 6) == 0x2;
+      cp = cp << 6 | (byte(k) & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // shorter forms are overlong
+    ok = ok && cp >= kLeast[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
     if (ok) {
       out.append(s.substr(i, len));
       i += len;
@@ -291,8 +297,8 @@ class Painter {
 };
 
 // Whole pixels covering the twips; a part of a pixel still takes one.
-int imageSide(Twips t, int scale) {
-  return static_cast<int>((static_cast<std::int64_t>(t) * scale + kTwipsPerPixel - 1) / kTwipsPerPixel);
+std::int64_t imageSide(Twips t, int scale) {
+  return (static_cast<std::int64_t>(t) * scale + kTwipsPerPixel - 1) / kTwipsPerPixel;
 }
 
 }  // namespace

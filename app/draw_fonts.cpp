@@ -68,8 +68,8 @@ class Cache {
     if (!got) {
       // No font at all on this system: cairo's own fallback still draws something.
       e.match = {"", weight};
-      e.face = cairo_toy_font_face_create(
-          "sans-serif", CAIRO_FONT_SLANT_NORMAL, weight == Weight::Bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+      e.face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                                          weight == Weight::Bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
       return e;
     }
     FcChar8* gotFamily = nullptr;

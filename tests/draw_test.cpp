@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/draw.h"
@@ -29,7 +30,11 @@ constexpr Color kPageColor = 0x336699;
 struct Image {
   int width = 0, height = 0;
   std::vector<Color> rgb;  // row-major 0xRRGGBB
-  Color at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+  // Outside the picture: no colour drawing can make, so the check fails instead of crashing.
+  Color at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000;
+    return rgb[static_cast<std::size_t>(y) * width + x];
+  }
 };
 
 // Pixels of every colour but BACKGROUND: their bounds and count.
@@ -210,6 +215,58 @@ TEST_F(DrawTest, TextInksOnlyItsOwnRectangleAlignedAsItsLookSays) {
     // 20 points are 26.7 px to the em; the capitals of Liberation Sans Bold are 0.69 em high.
     EXPECT_NEAR(ink.y1 - ink.y0 + 1, 18.4, 1);
   }
+}
+
+// Runs of rows holding ink, top down: the lines of a text.
+std::vector<std::pair<int, int>> inkedRows(const Image& img, Color background) {
+  std::vector<std::pair<int, int>> runs;
+  for (int y = 0; y < img.height; ++y) {
+    bool inked = false;
+    for (int x = 0; x < img.width && !inked; ++x) inked = img.at(x, y) != background;
+    if (!inked) continue;
+    if (!runs.empty() && runs.back().second == y - 1)
+      runs.back().second = y;
+    else
+      runs.emplace_back(y, y);
+  }
+  return runs;
+}
+
+TEST_F(DrawTest, TextLinesStackEachInItsOwnFontAndTheStackIsCentred) {
+  Node& t = object("text1", {1500, 1500, 1500, 1500}, host::Transparent);  // 100..200 px both ways
+  t.kind = host::ObjectKind::Text;
+  t.look.frame = host::Frame::None;
+  t.look.align = host::Align::Center;
+  t.look.font = {"Arial", 10, 700};  // for lines the table does not reach
+  static constexpr host::Font kLineFonts[] = {{"Arial", 20, 700}, {"Arial", 8, 700}};
+  t.look.lineFonts = kLineFonts;
+  t.text = "HH\r\nHH\r\nHH";
+
+  Image img = draw();
+  auto rows = inkedRows(img, kPageColor);
+  ASSERT_EQ(rows.size(), 3u);
+  // Capitals are 0.69 em: 18.4 px at 20 points, 7.3 at 8, 9.2 at 10.
+  const double capitals[] = {18.4, 7.3, 9.2};
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_NEAR(rows[i].second - rows[i].first + 1, capitals[i], 1) << "line " << i + 1;
+  EXPECT_NEAR((rows.front().first + rows.back().second) / 2.0, 150, 3);
+}
+
+TEST_F(DrawTest, TextThatIsNotUtf8StillShowsAndLeavesTheRestDrawn) {
+  Node& t = object("text1", {1500, 1500, 1500, 450}, host::Transparent);  // rows 100..129
+  t.kind = host::ObjectKind::Text;
+  t.look.frame = host::Frame::None;
+  t.look.font = {"Arial", 10, 400};
+  t.text = "caf\xE9 \xED\xA0\x80";  // Latin-1, then an encoded surrogate
+  object("box1", {1500, 2250, 750, 750}, host::Red);  // rows 150..199, stacked after the text
+
+  Image img = draw();
+  auto rows = inkedRows(img, kPageColor);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_GE(rows[0].first, 100);
+  EXPECT_LE(rows[0].second, 129);
+  EXPECT_EQ(rows[1], std::make_pair(150, 199));
+  EXPECT_EQ(img.at(125, 175), host::Red);
 }
 
 TEST_F(DrawTest, LinesRunAlongTheirRectangleAsThickAsTheirWidth) {

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "host/profile/profile_file.h"
 #include "session_fixture.h"
@@ -65,7 +68,10 @@ struct ProfileRun {
 
 ProfileRun playWithProfile(const std::optional<std::string>& before, std::string_view session) {
   std::string tmpl = (fs::temp_directory_path() / "vantorix-tools-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "cannot make a temporary folder";
+  if (!mkdtemp(tmpl.data())) {
+    ADD_FAILURE() << "cannot make a temporary folder";
+    return {};
+  }
   fs::path root = tmpl;
   fs::path ini = root / "WINDOWS" / "VANTORIX.INI";
   if (before) {
@@ -182,12 +188,14 @@ TEST(ToolRegistry, ToolcountDecidesWhetherADefinitionIsNew) {
   for (const auto& c : cases) {
     std::string b = std::to_string(c.button);
     std::string s = profileFile(std::string("[Tools]\n") + c.countLine +
-                                "Toolfile1=:WORK:ORDERS.FSL\nToollabel1=Orders\nTooltype1=FORM\n") +
-                    "open-toolbar\ntab 4\nbrowse WORK \"\" SALES.RSL \"*.rsl\"\ntype Sales\nright-click ToolButton" + b +
-                    "\n";
+                                "Toolfile1=:WORK:ORDERS.FSL\nToollabel1=Orders\nTooltype1=FORM\n");
+    s += "open-toolbar\ntab 4\nbrowse WORK \"\" SALES.RSL \"*.rsl\"\ntype Sales\n";
+    s += "right-click ToolButton" + b + "\n";
     if (c.written) s += std::string("expect wrote Toolcount ") + c.written + "\n";
-    s += "expect wrote Toolfile" + b + " :WORK:SALES.RSL\nexpect wrote Toollabel" + b + " Sales\nexpect wrote Tooltype" +
-         b + " REPORT\nexpect none wrote\n";
+    s += "expect wrote Toolfile" + b + " :WORK:SALES.RSL\n";
+    s += "expect wrote Toollabel" + b + " Sales\n";
+    s += "expect wrote Tooltype" + b + " REPORT\n";
+    s += "expect none wrote\n";
     SCOPED_TRACE(std::string(c.countLine) + " button " + b);
     EXPECT_SESSION_PASSES(expand(s));
   }
@@ -207,13 +215,14 @@ expect none wrote
 )");
   EXPECT_EQ(r.run.code, 0) << r.run.err << "\n" << r.run.out;
   ASSERT_TRUE(r.after);
-  EXPECT_EQ(*r.after, "[Tools]\r\nToolcount=1\r\nToolfile2=:WORK:ORDERS.FSL\r\nToollabel2=Orders\r\nTooltype2=FORM\r\n");
+  EXPECT_EQ(*r.after,
+            "[Tools]\r\nToolcount=1\r\nToolfile2=:WORK:ORDERS.FSL\r\nToollabel2=Orders\r\nTooltype2=FORM\r\n");
 }
 
+// Two new tools count 1 and 2; redefining one of them writes no count.
 TEST(ToolRegistry, CountGrowsOnlyWithNewDefinitions) {
-  const Case cases[] = {
-      {"two new tools count 1 and 2; redefining one of them writes no count",
-       R"(open-toolbar
+  EXPECT_SESSION_PASSES(expand(
+      R"(open-toolbar
 tab 4
 browse WORK "" ORDERS.FSL "*.fsl"
 type Orders
@@ -237,9 +246,7 @@ expect wrote Toollabel1 Totals
 expect wrote Tooltype1 SCRIPT
 expect none wrote
 expect profile Toolcount 2
-)"},
-  };
-  playAll(cases);
+)"));
 }
 
 // A failed write: the stop message; memory keeps the new tool without its flag changing, the file
@@ -422,16 +429,19 @@ TEST(ToolRegistry, DamagedProfileLoadsWhatItCanAndKeepsTheRest) {
        "expect caption ToolButton1 First\nexpect caption ToolButton2 Undefined\n", "1"},
       {"no Tools section", "; settings\r\n[Other]\r\nToolfile1=:WORK:ORDERS.FSL\r\nToolcount=3\r\n",
        "expect color ToolButton1 DarkGray\n", "1"},
-      {"CR-only line ends and a bad count", "[Tools]\rToolcount=many\rToolfile1=:WORK:ORDERS.FSL\rToollabel1=Cr\rTooltype1=FORM\r",
+      {"CR-only line ends and a bad count",
+       "[Tools]\rToolcount=many\rToolfile1=:WORK:ORDERS.FSL\rToollabel1=Cr\rTooltype1=FORM\r",
        "expect caption ToolButton1 Cr\n", "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = playWithProfile(c.bytes, std::string("open-toolbar\ntab 4\n") + c.expectations +
-                                          "browse WORK \"\" ORDERS.FSL \"*.fsl\"\ntype Six\nright-click ToolButton6\n"
-                                          "expect caption ToolButton6 Six\n");
+                                          "browse WORK \"\" ORDERS.FSL \"*.fsl\"\ntype Six\n"
+                                          "right-click ToolButton6\nexpect caption ToolButton6 Six\n");
     EXPECT_EQ(r.run.code, 0) << r.run.err;
     ASSERT_TRUE(r.after);
+    // The profile writer keeps every other byte (its own tests show how); here the file must be
+    // exactly the old one with the four writes of the registration applied, in their order.
     std::string want = c.bytes;
     for (auto [key, value] : {std::pair{"Toolcount", c.count}, {"Toolfile6", ":WORK:ORDERS.FSL"},
                               {"Toollabel6", "Six"}, {"Tooltype6", "FORM"}})
@@ -440,9 +450,11 @@ TEST(ToolRegistry, DamagedProfileLoadsWhatItCanAndKeepsTheRest) {
   }
 }
 
-// The same, with the resulting bytes written out, so that the writer's part is checked too.
+// The same with the expected bytes spelled out: other sections, a key above 6 and a later
+// duplicate section stay as they were, and the slot's keys join the first "Tools" section.
 TEST(ToolRegistry, RegistrationKeepsOtherBytesExactly) {
-  const std::string before = "\0junk\r\n[Other]\r\nA = 1\r\n[tools]\r\n; note\r\nToolfile7=C:\\X.FSL\r\n[Tools]\r\nToolfile2=dup\r\n"s;
+  const std::string before =
+      "\0junk\r\n[Other]\r\nA = 1\r\n[tools]\r\n; note\r\nToolfile7=C:\\X.FSL\r\n[Tools]\r\nToolfile2=dup\r\n"s;
   auto r = playWithProfile(before, R"(open-toolbar
 tab 4
 browse WORK "" ORDERS.FSL "*.fsl"
@@ -754,6 +766,13 @@ TEST(ToolButtons, StoredPathCannotReachOutsideTheDrives) {
                                  app::quoteAlways("File " + stored + " not found.") +
                                  "\nexpect none dialog\nexpect none opened\n"));
   }
+}
+
+// The walk-through for people keeps doing what it says.
+TEST(ToolButtons, ExampleSessionPasses) {
+  std::ifstream in(VTB_SOURCE_DIR "/examples/tools.session", std::ios::binary);
+  ASSERT_TRUE(in) << "examples/tools.session is missing";
+  EXPECT_SESSION_PASSES(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 }  // namespace

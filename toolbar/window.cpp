@@ -23,7 +23,7 @@ void Toolbar::bindFrame() {
     fSelf.setSeeMouseMove(true);
     commandsNotNeedingFormFocusAYS = {"%fs", "%rd", "%rl", "%pc"};
   });
-  form_.on("", EventKind::Close, [this](UIObject self, Event& ev) {
+  form_.on("", EventKind::Close, [](UIObject self, Event& ev) {
     if (ev.isPreFilter()) return;
     self.killTimer();
   });

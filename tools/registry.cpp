@@ -12,7 +12,10 @@ constexpr std::string_view kProfile = "VANTORIX.INI";
 constexpr std::string_view kSection = "Tools";
 constexpr std::string_view kCountKey = "Toolcount";
 
-std::string slotKey(std::string_view stem, int n) { return std::string(stem) + host::strVal(static_cast<long long>(n)); }
+// A slot key: the stem and the slot number, nothing between ("Toolfile3").
+std::string slotKey(std::string_view stem, int n) {
+  return std::string(stem) + host::strVal(static_cast<long long>(n));
+}
 
 bool validSlot(int n) { return n >= 1 && n <= kToolSlots; }
 }  // namespace

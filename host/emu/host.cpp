@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "host/emu/designer.h"
+#include "host/emu/module_file.h"
 #include "host/module.h"
 #include "host/paradox/table_reader.h"
 
@@ -457,6 +458,10 @@ Window* Host::openModuleForm(const fs::path& file, std::string_view hostName) {
   if (auto it = modules_.find(key); it != modules_.end()) {
     module = it->second;
   } else {
+    if (std::string bad = checkModuleFile(file); !bad.empty()) {
+      setLastError(why + "not a form module (" + bad + ")");
+      return nullptr;
+    }
     dlerror();
     void* h = dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
@@ -721,7 +726,13 @@ Node* Host::pointed() const {
 }
 
 void Host::pointTo(Window& w, Point p) {
-  pointerWindow_ = w.id;
+  std::uint32_t id = w.id;
+  // Moving into another window leaves the old one first, with its own exit events.
+  if (pointerWindow_ != 0 && pointerWindow_ != id) {
+    pointerLeave();
+    if (!window(id)) return;
+  }
+  pointerWindow_ = id;
   pointer_ = p;
   std::vector<std::uint32_t> chain;
   bool sees = w.seeMouseMove || active_ == w.id;

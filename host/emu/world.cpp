@@ -58,8 +58,9 @@ std::optional<std::string> World::canonical(std::string_view p) const {
     if (!dir) return std::nullopt;
     full = *dir + "\\" + std::string(p.substr(end + 1));
   } else if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
-    full = std::string(p);
-    if (full.size() == 2 || (full[2] != '\\' && full[2] != '/')) full.insert(2, "\\");
+    // "C:" and "C:DIR" are taken from the drive's root.
+    bool rooted = p.size() > 2 && (p[2] == '\\' || p[2] == '/');
+    full = std::string(p.substr(0, 2)) + "\\" + std::string(p.substr(rooted ? 3 : 2));
   } else if (p[0] == '\\' || p[0] == '/') {
     full = workingDir_.substr(0, 2) + std::string(p);
   } else {

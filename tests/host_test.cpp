@@ -1,0 +1,153 @@
+// The emulated host's own rules: event passes, pointer containment, clicks that bubble, and
+// module files that are not what they claim.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/emu/host.h"
+#include "session_fixture.h"
+
+namespace host::emu {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A design window whose objects carry handlers that log what reaches them.
+class Events : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w = &h.openWindow("F", WindowKind::Form, Mode::Run);
+    w->pos = {0, 0, 2000, 2000};
+    box = &h.addDesignObject(*w, "box", "", {100, 100, 1000, 1000});
+    button = &h.addDesignObject(*w, "button", "box", {100, 100, 400, 300});
+    button->kind = ObjectKind::Button;
+    label = &h.addDesignObject(*w, "label", "button", {50, 50, 200, 100});
+    label->kind = ObjectKind::Text;
+    other = &h.addDesignObject(*w, "other", "box", {600, 100, 300, 300});
+    other->kind = ObjectKind::Button;
+  }
+  void log(Node& n, EventKind k, bool pass = false) {
+    n.handlers[static_cast<std::size_t>(k)] = [this, &n, pass](UIObject, Event& e) {
+      // The pre-filter pass names the object the event is bound for.
+      const Node& about = e.isPreFilter() ? *w->node(e.target().nodeId()) : n;
+      seen.push_back((e.isPreFilter() ? "pre " : "") + about.callName() + " " + std::string(eventKindName(e.kind())));
+      if (pass) e.passEvent();
+    };
+  }
+  Point middle(Node& n) {
+    auto r = absoluteRect(n);
+    return {r.x + r.w / 2, r.y + r.h / 2};
+  }
+  Host h;
+  Window* w = nullptr;
+  Node *box = nullptr, *button = nullptr, *label = nullptr, *other = nullptr;
+  std::vector<std::string> seen;
+};
+
+TEST_F(Events, TheFormSeesObjectEventsFirstAsAPreFilter) {
+  log(*w->form, EventKind::MouseClick);
+  log(*button, EventKind::MouseClick);
+  h.pointTo(*w, middle(*button));
+  h.press();
+  EXPECT_EQ(seen, (std::vector<std::string>{"pre button mouseClick", "button mouseClick"}));
+}
+
+TEST_F(Events, AnUnhandledClickGoesToTheContainerAndPassEventGoesOn) {
+  log(*box, EventKind::MouseClick);
+  h.pointTo(*w, middle(*label));
+  h.press();
+  log(*label, EventKind::MouseClick, true);
+  h.press();
+  EXPECT_EQ(seen, (std::vector<std::string>{"box mouseClick", "label mouseClick", "box mouseClick"}));
+}
+
+TEST_F(Events, EnterAndExitFollowContainment) {
+  for (Node* n : {box, button, label, other}) {
+    log(*n, EventKind::MouseEnter);
+    log(*n, EventKind::MouseExit);
+  }
+  h.pointTo(*w, middle(*label));
+  h.pointTo(*w, middle(*other));
+  h.pointerLeave();
+  EXPECT_EQ(seen, (std::vector<std::string>{"box mouseEnter", "button mouseEnter", "label mouseEnter",
+                                            "label mouseExit", "button mouseExit", "other mouseEnter",
+                                            "other mouseExit", "box mouseExit"}));
+}
+
+TEST_F(Events, ARefusedMouseDownPressesNothing) {
+  log(*button, EventKind::PushButton);
+  h.pointTo(*w, middle(*label));
+  h.press();
+  button->handlers[static_cast<std::size_t>(EventKind::MouseDown)] = [](UIObject, Event& e) {
+    e.setErrorCode(userError);
+  };
+  h.press();
+  EXPECT_EQ(seen, (std::vector<std::string>{"button pushButton"}));
+}
+
+TEST_F(Events, AHiddenObjectCannotBeHitOrAimedAt) {
+  box->visible = false;
+  EXPECT_FALSE(h.aimAt(*w, *button));
+  h.pointTo(*w, middle(*button));
+  EXPECT_EQ(h.pointed(), w->page);
+}
+
+TEST_F(Events, TimersFireInOrderOnTheVirtualClock) {
+  log(*box, EventKind::Timer);
+  log(*other, EventKind::Timer);
+  h.setTimer(*w, *box, 300);
+  h.setTimer(*w, *other, 1000);
+  h.advance(299);
+  EXPECT_TRUE(seen.empty());
+  h.advance(1);
+  h.advance(900);
+  EXPECT_EQ(seen, (std::vector<std::string>{"box timer", "box timer", "box timer", "other timer", "box timer"}));
+  h.killTimer(*w, *box);
+  seen.clear();
+  h.advance(3000);
+  EXPECT_EQ(seen, (std::vector<std::string>{"other timer", "other timer", "other timer"}));
+}
+
+// Module files that are not modules: the open fails with the loader's reason, and the toolbar
+// that asked goes on.
+struct BadModule {
+  const char* what;
+  std::function<void(const fs::path&)> spoil;
+  const char* reasonHas;
+};
+
+TEST(ModuleFiles, ABrokenModuleFileFailsTheOpenWithAReason) {
+  fs::path good = fs::path(VTB_ADDON_DIR) / "VANTORIX.FDL";
+  const BadModule cases[] = {
+      {"not a shared library", [](const fs::path& p) { std::ofstream(p, std::ios::trunc) << "garbage"; },
+       "not a form module"},
+      {"truncated",
+       [&](const fs::path& p) {
+         fs::resize_file(p, 4096);
+       },
+       "not a form module"},
+      {"a shared library without the entry point",
+       [](const fs::path& p) { fs::copy_file(VTB_HOST_LIBRARY, p, fs::copy_options::overwrite_existing); },
+       "has no form entry point"},
+      {"missing", [](const fs::path& p) { fs::remove(p); }, "the file does not exist"},
+  };
+  for (const auto& c : cases) {
+    fs::path root = fs::temp_directory_path() / ("vtb-module-" + std::to_string(::getpid()));
+    fs::create_directories(root / "ADDON");
+    fs::copy_file(good, root / "ADDON" / "VANTORIX.FDL", fs::copy_options::overwrite_existing);
+    c.spoil(root / "ADDON" / "VANTORIX.FDL");
+    {
+      Host h;
+      h.world().mapDrive('C', root);
+      h.world().setAlias("VTB", "C:\\ADDON");
+      EXPECT_EQ(h.openForm(":VTB:VANTORIX"), nullptr) << c.what;
+      EXPECT_NE(h.lastError().find(c.reasonHas), std::string::npos) << c.what << ": " << h.lastError();
+      EXPECT_NE(h.lastError().find(":VTB:VANTORIX"), std::string::npos) << c.what << ": " << h.lastError();
+    }
+    fs::remove_all(root);
+  }
+}
+
+}  // namespace
+}  // namespace host::emu

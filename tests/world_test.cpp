@@ -1,0 +1,95 @@
+// Host paths on virtual drives: aliases, case, and never a step above a drive root.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/emu/world.h"
+
+namespace host::emu {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("vtb-world-" + std::to_string(::getpid()));
+    fs::create_directories(root / "c" / "Work" / "Sub");
+    fs::create_directories(root / "d");
+    std::ofstream(root / "c" / "Work" / "Orders.fsl") << "form";
+    world.mapDrive('C', root / "c");
+    world.mapDrive('D', root / "d");
+    world.setAlias("WORK", "C:\\WORK");
+  }
+  void TearDown() override { fs::remove_all(root); }
+  fs::path root;
+  World world;
+};
+
+struct Canon {
+  const char* path;
+  const char* canonical;  // nullptr: refused
+};
+
+TEST_F(WorldTest, CanonicalFormsFoldDotsAndAliases) {
+  const Canon cases[] = {
+      {"C:\\WORK\\ORDERS.FSL", "C:\\WORK\\ORDERS.FSL"},
+      {":WORK:ORDERS.FSL", "C:\\WORK\\ORDERS.FSL"},
+      {":work:Sub\\..\\ORDERS.FSL", "C:\\WORK\\ORDERS.FSL"},
+      {"c:/work/./sub/", "C:\\work\\sub"},
+      {"C:\\..\\..\\etc\\passwd", "C:\\etc\\passwd"},
+      {":WORK:..\\..\\..\\..\\x", "C:\\x"},
+      {"\\WORK\\A", "C:\\WORK\\A"},
+      {"WORK\\A", "C:\\WORK\\A"},
+      {"D:", "D:\\"},
+      {"E:\\X", nullptr},
+      {":NOSUCH:X", nullptr},
+      {":WORK", nullptr},
+      {"", nullptr},
+      {"C:\\A\x01" "B", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto got = world.canonical(c.path);
+    if (!c.canonical) {
+      EXPECT_FALSE(got) << c.path << " gave " << got.value_or("");
+      EXPECT_FALSE(world.whyNot(c.path).empty());
+    } else {
+      EXPECT_EQ(got.value_or("(refused)"), c.canonical) << c.path;
+    }
+  }
+  EXPECT_FALSE(world.canonical(std::string("C:\\A") + '\0' + "B"));
+  EXPECT_EQ(world.whyNot("E:\\X"), "drive E: does not exist");
+  EXPECT_EQ(world.whyNot(":NOSUCH:X"), "alias NOSUCH is not defined");
+}
+
+TEST_F(WorldTest, ResolvesEachComponentWithoutRegardToCase) {
+  auto p = world.resolve(":work:ORDERS.FSL");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(*p, root / "c" / "Work" / "Orders.fsl");
+  EXPECT_TRUE(fs::exists(*p));
+  // A file that does not exist yet keeps the spelling it was given, below the real folders.
+  EXPECT_EQ(*world.resolve("C:\\work\\sub\\NEW.TXT"), root / "c" / "Work" / "Sub" / "NEW.TXT");
+}
+
+TEST_F(WorldTest, NoPathReachesOutsideItsDrive) {
+  for (const char* climb : {"C:\\..\\..\\..\\etc\\passwd", ":WORK:..\\..\\..\\etc\\passwd", "C:..\\..\\etc",
+                            "\\..\\..\\etc\\passwd", "D:\\..\\c\\Work\\Orders.fsl"}) {
+    auto p = world.resolve(climb);
+    ASSERT_TRUE(p) << climb;
+    auto drive = root / (std::string(climb).rfind("D:", 0) == 0 ? "d" : "c");
+    auto rel = p->lexically_relative(drive);
+    EXPECT_FALSE(rel.empty() || *rel.begin() == "..") << climb << " -> " << *p;
+  }
+}
+
+TEST_F(WorldTest, AnAliasCanBeRedefined) {
+  world.setAlias("WORK", "C:\\WORK\\SUB");
+  EXPECT_EQ(world.aliasDir("work").value_or(""), "C:\\WORK\\SUB");
+  EXPECT_EQ(world.canonical(":WORK:A").value_or(""), "C:\\WORK\\SUB\\A");
+}
+
+}  // namespace
+}  // namespace host::emu
