@@ -224,12 +224,20 @@ class Painter {
     setColor(n.look.color);
     double top = area.y0 + (area.h() - block) / 2;
     for (const Run& run : runs) {
+      // The substitute fonts run a few per cent wider than the host's own: a line that overflows
+      // by less than a tenth is condensed to fit; anything longer is cut off at the edge.
+      double squeeze = run.advance > area.w() && run.advance < area.w() * 1.1 ? area.w() / run.advance : 1.0;
+      double width = run.advance * squeeze;
       double x = area.x0;
-      if (n.look.align == host::Align::Center) x = area.x0 + (area.w() - run.advance) / 2;
-      if (n.look.align == host::Align::Right) x = area.x1 - run.advance;
+      if (n.look.align == host::Align::Center) x = area.x0 + (area.w() - width) / 2;
+      if (n.look.align == host::Align::Right) x = area.x1 - width;
       useFont(*run.font);
-      cairo_move_to(cr_, std::round(x), std::round(top + run.ascent));
+      cairo_save(cr_);
+      cairo_translate(cr_, std::round(x), std::round(top + run.ascent));
+      cairo_scale(cr_, squeeze, 1.0);
+      cairo_move_to(cr_, 0, 0);
       cairo_show_text(cr_, run.text.c_str());
+      cairo_restore(cr_);
       top += run.height;
     }
     cairo_restore(cr_);
