@@ -2,6 +2,7 @@
 // Every step is measured beside its floor in the same run; the table at the end gives the
 // toolbar's share (step - floor) as a part of the floor.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <filesystem>
 #include <iostream>
@@ -116,6 +117,97 @@ void BM_ZoomTickFloor(benchmark::State& state) {
   }
 }
 
+// Opening the toolbar: the module's form built, the tab table and a profile of six tools read,
+// every open handler run, tab 1 selected; then closed again.
+constexpr const char* kSixTools =
+    "file C:\\WINDOWS\\VANTORIX.INI \"[Tools]\\r\\nToolcount=6\\r\\n"
+    "Toolfile1=:WORK:A.FSL\\r\\nToollabel1=A\\r\\nTooltype1=FORM\\r\\n"
+    "Toolfile2=:WORK:B.FSL\\r\\nToollabel2=B\\r\\nTooltype2=FORM\\r\\n"
+    "Toolfile3=:WORK:C.RSL\\r\\nToollabel3=C\\r\\nTooltype3=REPORT\\r\\n"
+    "Toolfile4=:WORK:D.SSL\\r\\nToollabel4=D\\r\\nTooltype4=SCRIPT\\r\\n"
+    "Toolfile5=:WORK:E.FSL\\r\\nToollabel5=E\\r\\nTooltype5=FORM\\r\\n"
+    "Toolfile6=:WORK:F.FSL\\r\\nToollabel6=F\\r\\nTooltype6=FORM\\r\\n\"\n";
+
+void BM_OpenToolbar(benchmark::State& state) {
+  Desktop d(1, kSixTools);
+  for (auto _ : state) {
+    Window* w = d.host().openForm(":VTB:VANTORIX");
+    d.host().closeWindow(*w);
+  }
+}
+
+// The host's part of that: the same form built from the same tables with no code behind it,
+// and the host calls the toolbar's handlers make while it opens (the profile read, the six
+// buttons painted, tab 1 selected and docked, the timers started and stopped).
+void BM_OpenToolbarFloor(benchmark::State& state) {
+  Desktop d(1, kSixTools);
+  host::FormDefinition bare = *d.toolbar().def;
+  bare.create = [](host::Form) -> std::unique_ptr<host::FormCode> { return std::make_unique<host::FormCode>(); };
+  for (auto _ : state) {
+    Window* w = d.host().openDefinition(bare, ":VTB:VANTORIX");
+    host::Form f;
+    f.bindWindow(w->id);
+    host::UIObject self = f.self();
+    benchmark::DoNotOptimize(host::isFile(host::windowsDir() + "\\VANTORIX.INI"));
+    benchmark::DoNotOptimize(host::readProfileString("VANTORIX.INI", "Tools", "Toolcount"));
+    for (int n = 1; n <= 6; ++n)
+      for (const char* key : {"Toolfile", "Toollabel", "Tooltype"})
+        benchmark::DoNotOptimize(host::readProfileString("VANTORIX.INI", "Tools", key + std::to_string(n)));
+    for (int n = 1; n <= 6; ++n) {
+      host::UIObject b = self.object("tabBox4.ToolButton" + std::to_string(n));
+      b.setLabelText("A");
+      b.first().setFontColor(host::DarkBlue);
+    }
+    host::UIObject zoom = self.object("tabBox3.ZoomButton"), record = self.object("tab1").first();
+    zoom.setTimer(1000);
+    zoom.killTimer();
+    record.object("tab1_Inactive").hide();
+    record.object("tab1_Active").show();
+    record.object("tab1_Active").bringToFront();
+    host::UIObject bar = self.object("StatusBar"), strip = self.object("tab1");
+    bar.setPosition(3689, 40, 11700, 180);
+    strip.setPosition(0, 0, 3675, 306);
+    for (int i = 0; i < 2; ++i) {
+      host::Twips x, y, wd, ht;
+      host::Application::getPosition(x, y, wd, ht);
+      f.setPosition(x + 60, y + 995, wd - 120, 230);
+    }
+    self.setTimer(300);
+    f.setSeeMouseMove(true);
+    d.host().closeWindow(*w);
+  }
+}
+
+// Drawing the toolbar on tab 2 to a PNG file.
+void BM_DrawToolbar(benchmark::State& state) {
+  Desktop d(0);
+  fs::path png = fs::temp_directory_path() / "vantorix-bench.png";
+  std::string error;
+  for (auto _ : state) app::drawWindow(d.toolbar(), png, {}, error);
+  fs::remove(png);
+}
+
+// The part of it that is not the toolbar's objects: an image of the same size written as PNG.
+void BM_DrawToolbarFloor(benchmark::State& state) {
+  Desktop d(0);
+  Window& w = d.toolbar();
+  fs::path png = fs::temp_directory_path() / "vantorix-bench-floor.png";
+  for (auto _ : state) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (w.pos.w + 14) / 15, (w.pos.h + 14) / 15);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(s, png.c_str());
+    cairo_surface_destroy(s);
+  }
+  fs::remove(png);
+}
+
+BENCHMARK(BM_OpenToolbar);
+BENCHMARK(BM_OpenToolbarFloor);
+BENCHMARK(BM_DrawToolbar);
+BENCHMARK(BM_DrawToolbarFloor);
 BENCHMARK(BM_Dispatch)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_DispatchFloor)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_DockTick);

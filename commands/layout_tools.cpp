@@ -65,7 +65,7 @@ void centre(Toolbar& t, Axis axis) {
     host::msgInfo("", kCenterMessage);
     return;
   }
-  for (short i = 0; i < n; ++i) {
+  for (int i = 0; i < n; ++i) {
     host::Twips xo, yo, wo, ho, xc, yc, wc, hc;
     objects[i].getPosition(xo, yo, wo, ho);
     objects[i].container().getPosition(xc, yc, wc, hc);

@@ -174,7 +174,7 @@ const BrokenModuleCase kBrokenModules[] = {
     {"the file is missing", "delete C:\\VANTORIX\\VANTOABT.FDL", false,
      "Cannot open form :VTB:VANTOABT: the file does not exist"},
     {"the file is no shared library", "file C:\\VANTORIX\\VANTOABT.FDL garbage", false,
-     "VANTOABT.FDL: file too short)"},
+     "Cannot open form :VTB:VANTOABT: not a form module (not a shared library"},
     {"the library has no form in it", "", true, "Cannot open form :VTB:VANTOABT: the module file has no form entry point"},
 };
 

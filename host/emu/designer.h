@@ -6,7 +6,8 @@
 // container (positions are relative to it); selected objects elsewhere stay as they are. Align
 // lines the objects up on the bounding box of that part of the selection, so the first selected
 // object is no anchor. Bring to Front, Send to Back and Duplicate act on every selected object
-// within its own container.
+// within its own container. Undo puts back the window's last of these commands, unless an object
+// it changed has been changed again since.
 namespace host::emu {
 
 class Host;

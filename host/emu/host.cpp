@@ -485,10 +485,17 @@ Window* Host::openModuleForm(const fs::path& file, std::string_view hostName) {
     setLastError(why + "the module speaks another version of the host");
     return nullptr;
   }
+  return openDefinition(*def, hostName, module);
+}
+
+Window* Host::openDefinition(const FormDefinition& definition, std::string_view hostName,
+                             std::shared_ptr<void> module) {
+  std::string why = "Cannot open form " + std::string(hostName) + ": ";
+  const FormDefinition* def = &definition;
   std::string title(def->title.empty() ? def->name : def->title);
   Window& w = makeWindow(title, WindowKind::Form, Mode::Run);
   w.def = def;
-  w.module = module;
+  w.module = std::move(module);
   w.path = std::string(hostName);
   w.palette = def->title.empty();
   w.mouseActivate = def->mouseActivate;

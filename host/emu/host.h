@@ -132,6 +132,9 @@ class Host {
   // Opens a form by name (module or plain form); the window, or nothing with setLastError.
   Window* openForm(std::string_view name);
   Window* openReport(std::string_view name);
+  // Opens a form from a definition in hand (a module's, or one made for measurements).
+  Window* openDefinition(const FormDefinition& definition, std::string_view hostName,
+                         std::shared_ptr<void> module = nullptr);
   bool scriptLoadable(std::string_view name);
   void setLastError(std::string reason) { lastError_ = std::move(reason); }
   const std::string& lastError() const { return lastError_; }
