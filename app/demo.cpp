@@ -47,7 +47,7 @@ press "Center Horizontally"
 expect dialog msgInfo "" "You must select an object to center"
 leave
 expect status ""
-snapshot demo-tab2.png
+snapshot C:\\DEMO\\TAB2.PNG
 
 # Tab 3: commands on the whole design, and the zoom.
 menu "100 %" checked
@@ -72,7 +72,7 @@ press "Deliver Form/Report"
 expect dialog msgQuestion "" *
 expect sent keys "%pc" to "Form : ORDERS.FSL"
 expect sent keys "%rd" to "Form : ORDERS.FSL"
-snapshot demo-tab3.png
+snapshot C:\\DEMO\\TAB3.PNG
 
 # The about box: Info waits on it; the readme opens in Write, and OK closes the box.
 press Info
@@ -106,7 +106,7 @@ expect window CUSTOMER.FSL open
 hover ToolButton2
 hover ToolButton1
 expect status "FORM : :WORK:CUSTOMER.FSL"
-snapshot demo-tab4.png
+snapshot C:\\DEMO\\TAB4.PNG
 
 # Tab 1 collapses it again; "Close" closes it with both timers stopped.
 tab 1

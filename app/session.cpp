@@ -378,8 +378,12 @@ void Session::execute(const Line& line) {
     DrawOptions options;
     if (w.size() > 3) options.scale = static_cast<int>(number(w[3]));
     if (options.scale < 1 || options.scale > 16) stop("a snapshot's scale is 1 to 16");
+    // A host path ("C:\\SHOTS\\TAB2.PNG") lands in the run's world; any other path is the
+    // person's own, relative to where vantorix runs.
+    fs::path out = arg(1);
+    if (host_->world().canonical(arg(1)) && (arg(1).find(':') != std::string::npos)) out = hostFile(arg(1), true);
     std::string error;
-    if (!drawWindow(target, arg(1), options, error)) stop("cannot draw " + quote(target.title) + ": " + error);
+    if (!drawWindow(target, out, options, error)) stop("cannot draw " + quote(target.title) + ": " + error);
   } else if (cmd == "expect") {
     expect(line);
   }

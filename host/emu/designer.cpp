@@ -54,9 +54,11 @@ constexpr Command kCommands[] = {
 
 constexpr Twips kDuplicateOffset = 120;
 
+}  // namespace
+
 // What one command changed, before and after, so that Undo can put it back. The after state
-// tells whether something else has changed those objects since.
-struct Change {
+// tells whether something else has changed those objects since. Each design window keeps its last.
+struct DesignChange {
   std::vector<std::string> objects;  // as the command's effect listed them
   std::vector<std::pair<std::uint32_t, Rect>> rectsBefore, rectsAfter;
   std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> ordersBefore, ordersAfter;
@@ -64,21 +66,8 @@ struct Change {
   std::optional<std::vector<std::uint32_t>> selectionBefore;
 };
 
-struct Pending {
-  std::map<std::uint32_t, Change> byWindow;  // the last change of each design window
-};
-
-// The host keeps no designer state of its own: a sink on its recorder owns it, so it ends with
-// that host and never reaches a later host built at the same address.
-Pending& pendingOf(Host& host) {
-  thread_local std::map<const Host*, std::weak_ptr<Pending>> registry;
-  std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
-  if (auto p = registry[&host].lock()) return *p;
-  auto p = std::make_shared<Pending>();
-  host.recorder().addSink([p](const Effect&) {});
-  registry[&host] = p;
-  return *p;
-}
+namespace {
+using Change = DesignChange;
 
 Twips& at(Rect& r, Axis a) { return a == Axis::X ? r.x : r.y; }
 Twips& extent(Rect& r, Axis a) { return a == Axis::X ? r.w : r.h; }
@@ -333,11 +322,10 @@ bool unchangedSince(const Window& w, const Change& c) {
 // Puts back what the window's last command changed. A change that something else has overtaken
 // since (an object it moved, sized, restacked or made was changed again) is dropped: undoing it
 // would throw the later change away.
-std::optional<std::vector<std::string>> undo(Window& w, Pending& pending) {
-  auto it = pending.byWindow.find(w.id);
-  if (it == pending.byWindow.end()) return std::nullopt;
-  Change c = std::move(it->second);
-  pending.byWindow.erase(it);
+std::optional<std::vector<std::string>> undo(Window& w) {
+  if (!w.lastDesignChange) return std::nullopt;
+  Change c = std::move(*w.lastDesignChange);
+  w.lastDesignChange.reset();
   if (!unchangedSince(w, c)) return std::nullopt;
   for (auto id : c.added) {
     Node* n = w.node(id);
@@ -377,13 +365,11 @@ const Command* commandFor(int action) {
 bool designerCommand(Host& host, Window& w, int action) {
   const Command* c = commandFor(action);
   if (!c) return false;
-  Pending& pending = pendingOf(host);
-  std::erase_if(pending.byWindow, [&](const auto& entry) { return host.window(entry.first) == nullptr; });
   auto record = [&](const std::vector<std::string>& objects) {
     host.record("design", {{"window", w.title}, {"command", std::string(c->name)}, {"objects", objects}});
   };
   if (c->kind == Kind::Undo) {
-    if (auto objects = undo(w, pending)) record(*objects);
+    if (auto objects = undo(w)) record(*objects);
     return true;
   }
   std::optional<Change> change;
@@ -398,7 +384,7 @@ bool designerCommand(Host& host, Window& w, int action) {
   }
   if (!change) return true;
   record(change->objects);
-  pending.byWindow[w.id] = std::move(*change);
+  w.lastDesignChange = std::make_shared<DesignChange>(std::move(*change));
   return true;
 }
 

@@ -24,6 +24,8 @@ namespace host::emu {
 enum class WindowKind { Form, Report, Other };
 enum class Mode { Design, Run };
 
+struct DesignChange;  // what the designer's last command changed, for its undo
+
 struct Window {
   std::uint32_t id = 0;
   std::string title;
@@ -47,6 +49,7 @@ struct Window {
   int zoom = 100;
   bool horizontalRuler = false;
   bool verticalRuler = false;
+  std::shared_ptr<DesignChange> lastDesignChange;
 
   Node* node(std::uint32_t id) const;
   bool isDesign() const { return mode == Mode::Design && (kind == WindowKind::Form || kind == WindowKind::Report); }
