@@ -142,6 +142,8 @@ TEST_P(Dispatch, ReachesTheRightWindow) {
   EXPECT_EQ(run.code, 0) << GetParam().what << "\n" << run.err << "\n" << run.out;
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 INSTANTIATE_TEST_SUITE_P(Cases, Dispatch, ::testing::ValuesIn(kCases));
 
 }  // namespace

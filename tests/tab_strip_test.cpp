@@ -49,7 +49,8 @@ TEST_P(TabChange, ShowsItsBoxMovesStripAndStatusAndExpands) {
 
 INSTANTIATE_TEST_SUITE_P(Tabs, TabChange,
                          ::testing::Values(TabCase{2, "tabBox2", "stopped"}, TabCase{3, "tabBox3", "running"},
-                                           TabCase{4, "tabBox4", "stopped"}));
+                                           TabCase{4, "tabBox4", "stopped"}),
+                         [](const auto& info) { return "Tab" + std::to_string(info.param.tab); });
 
 TEST(TabStrip, FromTabTwoToFourAndBackToOne) {
   EXPECT_SESSION_PASSES(R"(open-toolbar
