@@ -47,20 +47,6 @@ std::string readAll(const fs::path& file) {
 }
 
 // Plays TEXT like testing::play, with the add-on's files and the word processor of OPTIONS.
-testing::Run playWith(std::string_view text, app::SessionOptions options) {
-  std::ostringstream out, err;
-  if (options.addonDir.empty()) options.addonDir = VTB_ADDON_DIR;
-  options.out = &out;
-  options.err = &err;
-  testing::Run r;
-  {
-    app::Session s("test.session", options);
-    r.code = s.run(text);
-  }
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
 
 TEST(AboutBox, InfoShowsItViewReadmeStartsWriteEachTimeOkClosesIt) {
   EXPECT_SESSION_PASSES(R"(form "Form : A" design
@@ -147,7 +133,7 @@ TEST(AboutBox, WriteGetsTheRealDocumentEvenThroughAnAwkwardFolderName) {
   app::SessionOptions options;
   // cp -t DIR FILE: the host appends the document's real path as the last argument.
   options.writeViewer = {"cp", "-t", seen.path().string()};
-  auto run = playWith(R"(file "C:\\MY \"DOCS\"\\readme.wri" "the document"
+  auto run = testing::play(R"(file "C:\\MY \"DOCS\"\\readme.wri" "the document"
 open-toolbar
 tab 3
 press Info
@@ -192,7 +178,7 @@ TEST_P(BrokenAboutModule, InfoShowsTheHostsReasonAndTheToolbarGoesOn) {
     fs::copy_file(VTB_NOENTRY_MODULE, addon.path() / "VANTOABT.FDL", fs::copy_options::overwrite_existing);
     options.addonDir = addon.path();
   }
-  auto run = playWith(std::string(R"(form "Form : A" design
+  auto run = testing::play(std::string(R"(form "Form : A" design
 open-toolbar
 tab 3
 )") + c.setUp + R"(

@@ -16,21 +16,26 @@ struct Run {
   std::string err;  // errors and failed expectations
 };
 
-inline Run play(std::string_view text, app::TranscriptFormat format = app::TranscriptFormat::Text) {
+// OPTIONS may name a root, a viewer or another add-on folder; the streams are the fixture's.
+inline Run play(std::string_view text, app::SessionOptions options = {}) {
   std::ostringstream out, err;
-  app::SessionOptions o;
-  o.addonDir = VTB_ADDON_DIR;
-  o.format = format;
-  o.out = &out;
-  o.err = &err;
+  if (options.addonDir.empty()) options.addonDir = VTB_ADDON_DIR;
+  options.out = &out;
+  options.err = &err;
   Run r;
   {
-    app::Session s("test.session", o);
+    app::Session s("test.session", options);
     r.code = s.run(text);
   }
   r.out = out.str();
   r.err = err.str();
   return r;
+}
+
+inline Run play(std::string_view text, app::TranscriptFormat format) {
+  app::SessionOptions options;
+  options.format = format;
+  return play(text, options);
 }
 
 // A session whose every expectation must hold.

@@ -78,19 +78,10 @@ ProfileRun playWithProfile(const std::optional<std::string>& before, std::string
     fs::create_directories(ini.parent_path());
     std::ofstream(ini, std::ios::binary) << *before;
   }
-  std::ostringstream out, err;
   app::SessionOptions o;
-  o.addonDir = VTB_ADDON_DIR;
   o.root = root;
-  o.out = &out;
-  o.err = &err;
   ProfileRun r;
-  {
-    app::Session s("test.session", o);
-    r.run.code = s.run(expand(session));
-  }
-  r.run.out = out.str();
-  r.run.err = err.str();
+  r.run = testing::play(expand(session), o);
   if (std::ifstream in{ini, std::ios::binary})
     r.after = std::string(std::istreambuf_iterator<char>(in), {});
   std::error_code ec;
