@@ -1,10 +1,18 @@
 // What the toolbar's own code costs on top of the bare host calls each step makes.
 // Every step is measured beside its floor in the same run; the table at the end gives the
-// toolbar's share (step - floor) as a part of the floor.
+// toolbar's share, (step - floor) / floor.
+//
+// vantorix_bench             Google Benchmark times, then the table
+// vantorix_bench --count     each step and floor run kCountIterations times inside its own
+//                            callgrind section (run under valgrind --tool=callgrind
+//                            --instr-atstart=no; scripts/bench-count.sh does it and prints the table)
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <valgrind/callgrind.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -26,17 +34,19 @@ using host::emu::Window;
 namespace fs = std::filesystem;
 namespace app = vantorix::app;
 
+constexpr int kCountIterations = 200;
+
 // A desktop with N design forms and the toolbar open on tab 2.
 class Desktop {
  public:
-  explicit Desktop(int windows, std::string_view extra = "tab 2\n") {
+  explicit Desktop(int windows, std::string_view extra = "") {
     app::SessionOptions o;
     o.addonDir = VTB_ADDON_DIR;
     o.out = &out_;
     o.err = &err_;
     o.closeAtEnd = false;
     session_ = std::make_unique<app::Session>("bench", o);
-    std::string text = "open-toolbar\n" + std::string(extra);
+    std::string text = std::string(extra) + "open-toolbar\ntab 2\n";
     if (session_->run(text) != 0) throw std::runtime_error("set-up failed: " + err_.str());
     Host& h = host();
     h.recorder().setQueuedKinds({});  // nothing waits for an expectation here
@@ -44,10 +54,12 @@ class Desktop {
       h.openWindow("Form : F" + std::to_string(i) + ".FSL", host::emu::WindowKind::Form, host::emu::Mode::Design);
     for (Window* w : h.windows())
       if (w->def && w->title == "VANTORIX") toolbar_ = w;
+    out_.str("");
   }
   Host& host() { return session_->host(); }
   Window& toolbar() { return *toolbar_; }
   Node& object(std::string_view name) { return *host().findObject(*toolbar_, name); }
+  void quiet() { out_.str(""); }  // the transcript would otherwise grow through the run
 
  private:
   std::ostringstream out_, err_;
@@ -55,70 +67,12 @@ class Desktop {
   Window* toolbar_ = nullptr;
 };
 
-// One press of "Align Left" as the host delivers it: runMenuActionXcm(MenuAlignLeft).
-void BM_Dispatch(benchmark::State& state) {
-  Desktop d(static_cast<int>(state.range(0)));
-  Node& button = d.object("Align Left");
-  for (auto _ : state) d.host().send(d.toolbar(), button, host::EventKind::PushButton);
-}
+// A step: its set-up, kept alive by the body it returns.
+struct Step {
+  std::string name;
+  std::function<std::function<void()>()> setUp;
+};
 
-// The host calls that press makes: three lists, one attach, isDesign twice, isAssigned, moveto,
-// menuAction.
-void BM_DispatchFloor(benchmark::State& state) {
-  Desktop d(static_cast<int>(state.range(0)));
-  host::Form f;
-  for (auto _ : state) {
-    // Fresh lists, as the lookup fills them afresh.
-    std::vector<std::string> desktop, forms, reports;
-    host::enumDesktopWindowNames(desktop);
-    host::enumFormNames(forms);
-    host::enumReportNames(reports);
-    f.attach(desktop.front());
-    benchmark::DoNotOptimize(f.isDesign());
-    benchmark::DoNotOptimize(f.isAssigned());
-    benchmark::DoNotOptimize(f.isDesign());
-    f.moveto();
-    f.menuAction(7205);
-  }
-}
-
-// One docking tick: the form's timer event.
-void BM_DockTick(benchmark::State& state) {
-  Desktop d(0);
-  Node& form = *d.toolbar().form;
-  for (auto _ : state) d.host().send(d.toolbar(), form, host::EventKind::Timer);
-}
-
-void BM_DockTickFloor(benchmark::State& state) {
-  Desktop d(0);
-  host::Form f;
-  f.bindWindow(d.toolbar().id);
-  for (auto _ : state) {
-    host::Twips x, y, w, h;
-    host::Application::getPosition(x, y, w, h);
-    f.setPosition(x + 60, y + 600, w - 120, 615);
-  }
-}
-
-// One zoom tick on tab 3: the caption read back from the menu's check marks.
-void BM_ZoomTick(benchmark::State& state) {
-  Desktop d(1, "tab 3\nmenu \"400 %\" checked\n");
-  Node& zoom = d.object("ZoomButton");
-  for (auto _ : state) d.host().send(d.toolbar(), zoom, host::EventKind::Timer);
-}
-
-void BM_ZoomTickFloor(benchmark::State& state) {
-  Desktop d(1, "tab 3\nmenu \"400 %\" checked\n");
-  host::UIObject button(d.toolbar().id, d.object("ZoomButton").id);
-  const char* zooms[] = {"25 %", "50 %", "100 %", "200 %", "400 %"};
-  for (auto _ : state) {
-    for (const char* z : zooms) benchmark::DoNotOptimize(host::getMenuChoiceAttribute(z));
-    button.setLabelText("400 %");
-  }
-}
-
-// Opening the toolbar: the module's form built, the tab table and a profile of six tools read,
-// every open handler run, tab 1 selected; then closed again.
 constexpr const char* kSixTools =
     "file C:\\WINDOWS\\VANTORIX.INI \"[Tools]\\r\\nToolcount=6\\r\\n"
     "Toolfile1=:WORK:A.FSL\\r\\nToollabel1=A\\r\\nTooltype1=FORM\\r\\n"
@@ -128,120 +82,208 @@ constexpr const char* kSixTools =
     "Toolfile5=:WORK:E.FSL\\r\\nToollabel5=E\\r\\nTooltype5=FORM\\r\\n"
     "Toolfile6=:WORK:F.FSL\\r\\nToollabel6=F\\r\\nTooltype6=FORM\\r\\n\"\n";
 
-void BM_OpenToolbar(benchmark::State& state) {
-  Desktop d(1, kSixTools);
-  for (auto _ : state) {
-    Window* w = d.host().openForm(":VTB:VANTORIX");
-    d.host().closeWindow(*w);
+std::vector<Step> steps() {
+  std::vector<Step> out;
+  for (int windows : {10, 1000, 100000}) {
+    std::string n = "/" + std::to_string(windows);
+    // One press of "Align Left" as the host delivers it: runMenuActionXcm(MenuAlignLeft).
+    out.push_back({"Dispatch" + n, [windows] {
+                     auto d = std::make_shared<Desktop>(windows);
+                     Node* button = &d->object("Align Left");
+                     return std::function<void()>([d, button] {
+                       d->host().send(d->toolbar(), *button, host::EventKind::PushButton);
+                       d->quiet();
+                     });
+                   }});
+    // The host calls that press makes: three lists, one attach, isDesign twice, isAssigned,
+    // moveto, menuAction.
+    out.push_back({"DispatchFloor" + n, [windows] {
+                     auto d = std::make_shared<Desktop>(windows);
+                     return std::function<void()>([d] {
+                       host::Form f;
+                       std::vector<std::string> desktop, forms, reports;  // fresh, as the lookup's are
+                       host::enumDesktopWindowNames(desktop);
+                       host::enumFormNames(forms);
+                       host::enumReportNames(reports);
+                       f.attach(desktop.front());
+                       benchmark::DoNotOptimize(f.isDesign());
+                       benchmark::DoNotOptimize(f.isAssigned());
+                       benchmark::DoNotOptimize(f.isDesign());
+                       f.moveto();
+                       f.menuAction(7205);
+                       d->quiet();
+                     });
+                   }});
   }
+  // One docking tick: the form's timer event.
+  out.push_back({"DockTick", [] {
+                   auto d = std::make_shared<Desktop>(0);
+                   return std::function<void()>([d] {
+                     d->host().send(d->toolbar(), *d->toolbar().form, host::EventKind::Timer);
+                     d->quiet();
+                   });
+                 }});
+  out.push_back({"DockTickFloor", [] {
+                   auto d = std::make_shared<Desktop>(0);
+                   return std::function<void()>([d] {
+                     host::Form f;
+                     f.bindWindow(d->toolbar().id);
+                     host::Twips x, y, w, h;
+                     host::Application::getPosition(x, y, w, h);
+                     f.setPosition(x + 60, y + 600, w - 120, 615);
+                     d->quiet();
+                   });
+                 }});
+  // One zoom tick on tab 3: the caption read back from the menu's check marks.
+  out.push_back({"ZoomTick", [] {
+                   auto d = std::make_shared<Desktop>(1, "menu \"400 %\" checked\n");
+                   Node* zoom = &d->object("ZoomButton");
+                   return std::function<void()>([d, zoom] {
+                     d->host().send(d->toolbar(), *zoom, host::EventKind::Timer);
+                     d->quiet();
+                   });
+                 }});
+  out.push_back({"ZoomTickFloor", [] {
+                   auto d = std::make_shared<Desktop>(1, "menu \"400 %\" checked\n");
+                   host::UIObject button(d->toolbar().id, d->object("ZoomButton").id);
+                   return std::function<void()>([d, button]() mutable {
+                     for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
+                       benchmark::DoNotOptimize(host::getMenuChoiceAttribute(z));
+                     button.setLabelText("400 %");
+                     d->quiet();
+                   });
+                 }});
+  // Opening the toolbar with a profile of six tools and the tab table, then closing it.
+  out.push_back({"OpenToolbar", [] {
+                   auto d = std::make_shared<Desktop>(1, kSixTools);
+                   return std::function<void()>([d] {
+                     d->host().closeWindow(*d->host().openForm(":VTB:VANTORIX"));
+                     d->quiet();
+                   });
+                 }});
+  // The host's part of that: the same form from the same tables with no code behind it, and the
+  // host calls the toolbar's handlers make while it opens (binding them, the profile read, the six
+  // buttons painted, tab 1 selected and docked, the timers started and stopped).
+  out.push_back({"OpenToolbarFloor", [] {
+                   auto d = std::make_shared<Desktop>(1, kSixTools);
+                   auto bare = std::make_shared<host::FormDefinition>(*d->toolbar().def);
+                   bare->create = [](host::Form) -> std::unique_ptr<host::FormCode> {
+                     return std::make_unique<host::FormCode>();
+                   };
+                   return std::function<void()>([d, bare] {
+                     Window* w = d->host().openDefinition(*bare, ":VTB:VANTORIX");
+                     host::Form f;
+                     f.bindWindow(w->id);
+                     host::UIObject self = f.self();
+                     for (int i = 0; i < 100; ++i) f.on("tabBox2.Align Left", host::EventKind::MouseEnter, {});
+                     benchmark::DoNotOptimize(host::isFile(host::windowsDir() + "\\VANTORIX.INI"));
+                     benchmark::DoNotOptimize(host::readProfileString("VANTORIX.INI", "Tools", "Toolcount"));
+                     for (int n = 1; n <= 6; ++n)
+                       for (const char* key : {"Toolfile", "Toollabel", "Tooltype"})
+                         benchmark::DoNotOptimize(
+                             host::readProfileString("VANTORIX.INI", "Tools", key + std::to_string(n)));
+                     for (int n = 1; n <= 6; ++n) {
+                       host::UIObject b = self.object("tabBox4.ToolButton" + std::to_string(n));
+                       b.setLabelText("A");
+                       b.first().setFontColor(host::DarkBlue);
+                     }
+                     host::UIObject zoom = self.object("tabBox3.ZoomButton"), record = self.object("tab1").first();
+                     zoom.setTimer(1000);
+                     zoom.killTimer();
+                     record.object("tab1_Inactive").hide();
+                     record.object("tab1_Active").show();
+                     record.object("tab1_Active").bringToFront();
+                     self.object("StatusBar").setPosition(3689, 40, 11700, 180);
+                     self.object("tab1").setPosition(0, 0, 3675, 306);
+                     for (int i = 0; i < 2; ++i) {
+                       host::Twips x, y, wd, ht;
+                       host::Application::getPosition(x, y, wd, ht);
+                       f.setPosition(x + 60, y + 995, wd - 120, 230);
+                     }
+                     self.setTimer(300);
+                     f.setSeeMouseMove(true);
+                     d->host().closeWindow(*w);
+                     d->quiet();
+                   });
+                 }});
+  // Drawing the toolbar on tab 2 to a PNG file.
+  out.push_back({"DrawToolbar", [] {
+                   auto d = std::make_shared<Desktop>(0);
+                   auto png = std::make_shared<fs::path>(fs::temp_directory_path() / "vantorix-bench.png");
+                   return std::function<void()>([d, png] {
+                     std::string error;
+                     app::drawWindow(d->toolbar(), *png, {}, error);
+                   });
+                 }});
+  // What is not painting the toolbar's objects: the same picture encoded and written as PNG.
+  out.push_back({"DrawToolbarFloor", [] {
+                   auto d = std::make_shared<Desktop>(0);
+                   auto png = std::make_shared<fs::path>(fs::temp_directory_path() / "vantorix-bench-floor.png");
+                   std::string error;
+                   app::drawWindow(d->toolbar(), *png, {}, error);
+                   std::shared_ptr<cairo_surface_t> picture(cairo_image_surface_create_from_png(png->c_str()),
+                                                            cairo_surface_destroy);
+                   return std::function<void()>([d, png, picture] {
+                     cairo_surface_write_to_png(picture.get(), png->c_str());
+                   });
+                 }});
+  return out;
 }
-
-// The host's part of that: the same form built from the same tables with no code behind it,
-// and the host calls the toolbar's handlers make while it opens (the profile read, the six
-// buttons painted, tab 1 selected and docked, the timers started and stopped).
-void BM_OpenToolbarFloor(benchmark::State& state) {
-  Desktop d(1, kSixTools);
-  host::FormDefinition bare = *d.toolbar().def;
-  bare.create = [](host::Form) -> std::unique_ptr<host::FormCode> { return std::make_unique<host::FormCode>(); };
-  for (auto _ : state) {
-    Window* w = d.host().openDefinition(bare, ":VTB:VANTORIX");
-    host::Form f;
-    f.bindWindow(w->id);
-    host::UIObject self = f.self();
-    benchmark::DoNotOptimize(host::isFile(host::windowsDir() + "\\VANTORIX.INI"));
-    benchmark::DoNotOptimize(host::readProfileString("VANTORIX.INI", "Tools", "Toolcount"));
-    for (int n = 1; n <= 6; ++n)
-      for (const char* key : {"Toolfile", "Toollabel", "Tooltype"})
-        benchmark::DoNotOptimize(host::readProfileString("VANTORIX.INI", "Tools", key + std::to_string(n)));
-    for (int n = 1; n <= 6; ++n) {
-      host::UIObject b = self.object("tabBox4.ToolButton" + std::to_string(n));
-      b.setLabelText("A");
-      b.first().setFontColor(host::DarkBlue);
-    }
-    host::UIObject zoom = self.object("tabBox3.ZoomButton"), record = self.object("tab1").first();
-    zoom.setTimer(1000);
-    zoom.killTimer();
-    record.object("tab1_Inactive").hide();
-    record.object("tab1_Active").show();
-    record.object("tab1_Active").bringToFront();
-    host::UIObject bar = self.object("StatusBar"), strip = self.object("tab1");
-    bar.setPosition(3689, 40, 11700, 180);
-    strip.setPosition(0, 0, 3675, 306);
-    for (int i = 0; i < 2; ++i) {
-      host::Twips x, y, wd, ht;
-      host::Application::getPosition(x, y, wd, ht);
-      f.setPosition(x + 60, y + 995, wd - 120, 230);
-    }
-    self.setTimer(300);
-    f.setSeeMouseMove(true);
-    d.host().closeWindow(*w);
-  }
-}
-
-// Drawing the toolbar on tab 2 to a PNG file.
-void BM_DrawToolbar(benchmark::State& state) {
-  Desktop d(0);
-  fs::path png = fs::temp_directory_path() / "vantorix-bench.png";
-  std::string error;
-  for (auto _ : state) app::drawWindow(d.toolbar(), png, {}, error);
-  fs::remove(png);
-}
-
-// The part of it that is not the toolbar's objects: an image of the same size written as PNG.
-void BM_DrawToolbarFloor(benchmark::State& state) {
-  Desktop d(0);
-  Window& w = d.toolbar();
-  fs::path png = fs::temp_directory_path() / "vantorix-bench-floor.png";
-  for (auto _ : state) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (w.pos.w + 14) / 15, (w.pos.h + 14) / 15);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_write_to_png(s, png.c_str());
-    cairo_surface_destroy(s);
-  }
-  fs::remove(png);
-}
-
-BENCHMARK(BM_OpenToolbar);
-BENCHMARK(BM_OpenToolbarFloor);
-BENCHMARK(BM_DrawToolbar);
-BENCHMARK(BM_DrawToolbarFloor);
-BENCHMARK(BM_Dispatch)->Arg(10)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_DispatchFloor)->Arg(10)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_DockTick);
-BENCHMARK(BM_DockTickFloor);
-BENCHMARK(BM_ZoomTick);
-BENCHMARK(BM_ZoomTickFloor);
 
 // Collects each run's time per iteration so the table can pair steps with floors.
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    // With repetitions only the median stands for a step; a single run stands for itself.
+    for (const auto& r : runs) {
+      if (r.error_occurred) continue;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
+      times[r.run_name.function_name + r.run_name.args] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
 };
 
+void printTable(const std::map<std::string, double>& times, const char* unit) {
+  std::printf("\n%-22s %14s %14s   toolbar's share of the floor\n", "step", unit, ("floor " + std::string(unit)).c_str());
+  for (const auto& [name, t] : times) {
+    if (name.find("Floor") != std::string::npos) continue;
+    auto slash = name.find('/');
+    std::string floorName = slash == std::string::npos ? name + "Floor" : name.substr(0, slash) + "Floor" + name.substr(slash);
+    auto floor = times.find(floorName);
+    if (floor == times.end()) continue;
+    std::printf("%-22s %14.0f %14.0f   %6.1f %%\n", name.c_str(), t, floor->second, (t - floor->second) / floor->second * 100);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--count") {
+    for (const Step& s : steps()) {
+      if (s.name.ends_with("/100000")) continue;  // too slow under callgrind
+      auto body = s.setUp();
+      body();  // the first call warms caches and lazy set-up
+      CALLGRIND_START_INSTRUMENTATION;
+      for (int i = 0; i < kCountIterations; ++i) body();
+      CALLGRIND_STOP_INSTRUMENTATION;
+      CALLGRIND_DUMP_STATS_AT(s.name.c_str());
+      std::printf("counted %s x %d\n", s.name.c_str(), kCountIterations);
+    }
+    return 0;
+  }
+  static const std::vector<Step> all = steps();
+  for (const Step& s : all)
+    benchmark::RegisterBenchmark(s.name.c_str(), [&s](benchmark::State& state) {
+      auto body = s.setUp();
+      for (auto _ : state) body();
+    });
   benchmark::Initialize(&argc, argv);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  std::cout << "\nstep                     step (ns)   floor (ns)   toolbar's share of the floor\n";
-  for (const auto& [name, t] : collector.times) {
-    auto slash = name.find('/');
-    std::string base = name.substr(0, slash), arg = slash == std::string::npos ? "" : name.substr(slash);
-    if (base.ends_with("Floor")) continue;
-    auto floor = collector.times.find(base + "Floor" + arg);
-    if (floor == collector.times.end()) continue;
-    double share = (t - floor->second) / floor->second * 100.0;
-    std::printf("%-24s %10.0f %12.0f %10.1f %%\n", name.c_str(), t, floor->second, share);
-  }
+  printTable(collector.times, "step (ns)");
   benchmark::Shutdown();
   return 0;
 }

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pxlib-dev libcairo2-dev libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core
-  libwps-tools
+  libwps-tools valgrind
 )
 missing=()
 for p in "${packages[@]}"; do
