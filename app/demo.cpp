@@ -11,6 +11,7 @@ expect tab 1
 expect dock 60 995 11880 230
 expect timer VANTORIX running
 expect timer ZoomButton stopped
+snapshot C:\\DEMO\\TAB1.PNG
 
 # The application window moves; within 300 ms the toolbar is docked to it again.
 app-window 300 200 10000 8000
