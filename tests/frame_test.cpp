@@ -83,3 +83,29 @@ expect status Info
 
 }  // namespace
 }  // namespace vantorix
+
+namespace vantorix {
+namespace {
+
+// The toolbar closed while its Info handler still waits on the about box: the handler resumes
+// on a closed form, its close of the about box fails quietly, and nothing is left running.
+TEST(Frame, ClosingTheToolbarWhileInfoWaits) {
+  for (const char* closeIt : {"press Close", "close-toolbar"}) {
+    EXPECT_SESSION_PASSES(std::string(R"(form "Form : A" design
+open-toolbar
+tab 3
+press Info
+expect window About open
+)") + closeIt + R"(
+expect toolbar closed
+expect window About open
+wait 1000
+press OK
+expect window About closed
+expect timer VANTORIX stopped
+)");
+  }
+}
+
+}  // namespace
+}  // namespace vantorix
