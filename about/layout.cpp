@@ -8,12 +8,9 @@ using host::Look;
 using host::ObjectKind;
 using host::ObjectSpec;
 
+using namespace host::table;
+
 namespace {
-constexpr auto Box = ObjectKind::Box;
-constexpr auto Button = ObjectKind::Button;
-constexpr auto Text = ObjectKind::Text;
-constexpr auto Line = ObjectKind::Line;
-constexpr auto Visible = host::Shown::Visible;
 
 constexpr host::Font kArial10{"Arial", 10, 400};
 constexpr host::Font kSans8Bold{"MS Sans Serif", 8, 700};

@@ -12,17 +12,9 @@ using host::Role;
 using host::Shown;
 using host::Twips;
 
+using namespace host::table;
+
 namespace {
-constexpr auto Box = ObjectKind::Box;
-constexpr auto Button = ObjectKind::Button;
-constexpr auto Text = ObjectKind::Text;
-constexpr auto Bitmap = ObjectKind::Bitmap;
-constexpr auto Line = ObjectKind::Line;
-constexpr auto MultiRecord = ObjectKind::MultiRecord;
-constexpr auto Record = ObjectKind::Record;
-constexpr auto Field = ObjectKind::Field;
-constexpr auto Hidden = Shown::Hidden;
-constexpr auto Visible = Shown::Visible;
 
 constexpr host::Font kArial7{"Arial", 7, 400};
 constexpr host::Font kArial7Bold{"Arial", 7, 700};

@@ -59,6 +59,21 @@ struct ObjectSpec {
   const RecordBinding* binding = nullptr;  // multi-record objects; fields name their field in look.text
 };
 
+// Short words for the columns of layout tables: `using namespace host::table;` in a table's file.
+namespace table {
+inline constexpr auto Page = ObjectKind::Page;
+inline constexpr auto Box = ObjectKind::Box;
+inline constexpr auto Button = ObjectKind::Button;
+inline constexpr auto Text = ObjectKind::Text;
+inline constexpr auto Bitmap = ObjectKind::Bitmap;
+inline constexpr auto Line = ObjectKind::Line;
+inline constexpr auto MultiRecord = ObjectKind::MultiRecord;
+inline constexpr auto Record = ObjectKind::Record;
+inline constexpr auto Field = ObjectKind::Field;
+inline constexpr auto Visible = Shown::Visible;
+inline constexpr auto Hidden = Shown::Hidden;
+}  // namespace table
+
 class FormCode {
  public:
   virtual ~FormCode() = default;
