@@ -1,0 +1,106 @@
+// The vantorix program as a person runs it: exit codes, where its words go, the examples.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vantorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the program with ARGS (our own words, single-quoted) and collects both streams.
+Result program(const std::string& args) {
+  fs::path dir = fs::temp_directory_path() / ("vtb-program-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string cmd = "'" + std::string(VTB_PROGRAM) + "' " + args + " >'" + (dir / "out").string() + "' 2>'" +
+                    (dir / "err").string() + "'";
+  int status = std::system(cmd.c_str());
+  Result r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = slurp(dir / "out");
+  r.err = slurp(dir / "err");
+  fs::remove_all(dir);
+  return r;
+}
+
+TEST(Program, EveryExampleSessionPasses) {
+  int played = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(VTB_SOURCE_DIR) / "examples")) {
+    if (e.path().extension() != ".session") continue;
+    ++played;
+    auto r = program("run '" + e.path().string() + "'");
+    EXPECT_EQ(r.code, 0) << e.path() << "\n" << r.err;
+    EXPECT_FALSE(r.out.empty()) << e.path();
+  }
+  EXPECT_GT(played, 0) << "no example sessions found";
+}
+
+TEST(Program, DemoPlaysCleanly) {
+  auto r = program("demo");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("toolbar open"), std::string::npos);
+  EXPECT_NE(r.out.find("sent menu 7205 to \"Form : ORDERS.FSL\""), std::string::npos);
+  EXPECT_NE(r.out.find("toolbar closed"), std::string::npos);
+  EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+struct Invocation {
+  const char* args;
+  int code;
+  const char* outHas;  // "" when standard output must stay empty
+  const char* errHas;  // "" when standard error must stay empty
+};
+
+TEST(Program, ConventionsOfTheCommandLine) {
+  fs::path bad = fs::temp_directory_path() / ("vtb-bad-" + std::to_string(::getpid()) + ".session");
+  std::ofstream(bad) << "open-toolbar\nexpect dock 1 2 3 4\n";
+  std::string failing = "run '" + bad.string() + "'";
+  const Invocation cases[] = {
+      {"--help", 0, "usage: vantorix run FILE", ""},
+      {"--version", 0, "vantorix 1.1.0", ""},
+      {"", 2, "", "usage:"},
+      {"frobnicate", 2, "", "unknown command frobnicate"},
+      {"run /no/such/file.session", 2, "", "/no/such/file.session: cannot read the session file"},
+      {"run", 2, "", "run takes one session file"},
+      {"draw --tab 9 -o x.png", 2, "", "--tab takes 1, 2, 3 or 4"},
+      {failing.c_str(), 1, "toolbar open", ":2: expected dock 1 2 3 4, got dock 60 995 11880 230"},
+  };
+  for (const auto& c : cases) {
+    auto r = program(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+    if (*c.outHas) EXPECT_NE(r.out.find(c.outHas), std::string::npos) << c.args << "\n" << r.out;
+    else EXPECT_TRUE(r.out.empty()) << c.args << "\n" << r.out;
+    if (*c.errHas) EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.args << "\n" << r.err;
+    else EXPECT_TRUE(r.err.empty()) << c.args << "\n" << r.err;
+  }
+  fs::remove(bad);
+}
+
+TEST(Program, DrawWritesAPictureOfTheTab) {
+  fs::path png = fs::temp_directory_path() / ("vtb-draw-" + std::to_string(::getpid()) + ".png");
+  auto r = program("draw --tab 3 --scale 2 -o '" + png.string() + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::string bytes = slurp(png);
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  fs::remove(png);
+}
+
+}  // namespace
+}  // namespace vantorix
