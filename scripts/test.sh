@@ -7,7 +7,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   build="$here/build-asan"
   "$here/scripts/setup.sh" "$build" -DVTB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-  export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp"
+  export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp":print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
   build="$here/build"
