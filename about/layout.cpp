@@ -11,6 +11,8 @@ using host::ObjectSpec;
 using namespace host::table;
 
 namespace {
+// The tables keep the columns of the tables they come from.
+// clang-format off
 
 constexpr host::Font kArial10{"Arial", 10, 400};
 constexpr host::Font kSans8Bold{"MS Sans Serif", 8, 700};
@@ -59,6 +61,7 @@ constexpr ObjectSpec kPage[] = {
     {Box,  "", "upper box",   15, 15,   5264, 1950, kBoxLook, Visible, kUpperBox},
     {Box,  "", "lower box",   15, 1965, 5264, 900,  kBoxLook, Visible, kLowerBox},
 };
+// clang-format on
 }  // namespace
 
 std::span<const ObjectSpec> page() { return kPage; }

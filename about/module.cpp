@@ -1,7 +1,8 @@
 // The about form's module: its definition for the host.
+#include "host/module.h"
+
 #include "about/about_form.h"
 #include "about/layout.h"
-#include "host/module.h"
 
 namespace vantorix::about {
 

@@ -138,10 +138,17 @@ class Painter {
   // A host pixel is SCALE pixels here, so frames keep their weight when the picture grows.
   void frame(const Box& b, Frame f) {
     switch (f) {
-      case Frame::None: return;
-      case Frame::Single: edges(b, host::Black, host::Black, scale_); return;
-      case Frame::Inset: edges(b, host::DarkGray, host::White, scale_); return;
-      case Frame::Raised: edges(b, host::White, host::DarkGray, scale_); return;
+      case Frame::None:
+        return;
+      case Frame::Single:
+        edges(b, host::Black, host::Black, scale_);
+        return;
+      case Frame::Inset:
+        edges(b, host::DarkGray, host::White, scale_);
+        return;
+      case Frame::Raised:
+        edges(b, host::White, host::DarkGray, scale_);
+        return;
     }
   }
 
@@ -168,7 +175,8 @@ class Painter {
         drawPicture(n, box);
         frame(box, n.look.frame);
         return;
-      case ObjectKind::Line: return;  // drawn by drawLine
+      case ObjectKind::Line:
+        return;  // drawn by drawLine
     }
   }
 

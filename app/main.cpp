@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
     if (a.form == "about")
       script += "tab 3\npress Info\nsnapshot " + out + " About " + scale + "\npress OK\n";
     else
-      script += (a.tab != 1 ? "tab " + std::to_string(a.tab) + "\n" : "") + "snapshot " + out + " VANTORIX " + scale + "\n";
+      script +=
+          (a.tab != 1 ? "tab " + std::to_string(a.tab) + "\n" : "") + "snapshot " + out + " VANTORIX " + scale + "\n";
     std::ostringstream quiet;
     a.options.out = &quiet;
     return playText("draw", script, a.options);

@@ -148,10 +148,8 @@ DialogAnswer Session::answer(const DialogRequest& request) {
   std::string kind = request.kind;
   auto& q = answers_[kind];
   if (q.empty()) {
-    static const std::map<std::string, std::string> kHow = {{"msgQuestion", "answer"},
-                                                            {"view", "type"},
-                                                            {"fileBrowser", "browse"},
-                                                            {"popup", "popup"}};
+    static const std::map<std::string, std::string> kHow = {
+        {"msgQuestion", "answer"}, {"view", "type"}, {"fileBrowser", "browse"}, {"popup", "popup"}};
     stop("a " + kind + " " + quoteAlways(request.title) + " " + quoteAlways(request.text) +
          " came with no queued answer (queue one with \"" + kHow.at(kind) + "\")");
   }
@@ -162,8 +160,8 @@ DialogAnswer Session::answer(const DialogRequest& request) {
     stop("a question box answers Yes or No, not " + quoteAlways(a.text));
   }
   if (kind == "popup" && !a.cancelled) {
-    bool offered = std::any_of(request.items.begin(), request.items.end(),
-                               [&](const auto& item) { return item.first == a.text; });
+    bool offered =
+        std::any_of(request.items.begin(), request.items.end(), [&](const auto& item) { return item.first == a.text; });
     if (!offered) stop("the popup offers no item " + quoteAlways(a.text));
   }
   return a;
@@ -430,9 +428,8 @@ void Session::expect(const Line& line) {
     if (got != arg(3)) fail("caption " + q(arg(3)), q(got));
   } else if (what == "color") {
     Target t = findObject(arg(2));
-    Node* label = t.node->kind == host::ObjectKind::Button && !t.node->children.empty()
-                      ? t.node->children.front().get()
-                      : t.node;
+    Node* label =
+        t.node->kind == host::ObjectKind::Button && !t.node->children.empty() ? t.node->children.front().get() : t.node;
     std::string got = host::colorName(label->look.color);
     if (got != arg(3)) fail("color " + arg(3), got);
   } else if (what == "timer") {

@@ -27,11 +27,21 @@ LexResult lexLine(std::string_view line) {
           if (i >= line.size()) break;
           char e = line[i++];
           switch (e) {
-            case '"': w.text += '"'; break;
-            case '\\': w.text += '\\'; break;
-            case 'n': w.text += '\n'; break;
-            case 'r': w.text += '\r'; break;
-            case 't': w.text += '\t'; break;
+            case '"':
+              w.text += '"';
+              break;
+            case '\\':
+              w.text += '\\';
+              break;
+            case 'n':
+              w.text += '\n';
+              break;
+            case 'r':
+              w.text += '\r';
+              break;
+            case 't':
+              w.text += '\t';
+              break;
             default:
               out.error = std::string("unknown escape \\") + e + " in a quoted word";
               return out;
@@ -67,12 +77,23 @@ std::string quoteAlways(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";

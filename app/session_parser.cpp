@@ -102,7 +102,6 @@ std::vector<SessionLine> parseSession(std::string_view fileName, std::string_vie
   return lines;
 }
 
-
 std::string checkSession(std::string_view fileName, std::string_view text) {
   std::string error;
   parseSession(fileName, text, error);

@@ -223,9 +223,8 @@ std::vector<Step> steps() {
                    app::drawWindow(d->toolbar(), *png, {}, error);
                    std::shared_ptr<cairo_surface_t> picture(cairo_image_surface_create_from_png(png->c_str()),
                                                             cairo_surface_destroy);
-                   return std::function<void()>([d, png, picture] {
-                     cairo_surface_write_to_png(picture.get(), png->c_str());
-                   });
+                   return std::function<void()>(
+                       [d, png, picture] { cairo_surface_write_to_png(picture.get(), png->c_str()); });
                  }});
   return out;
 }
@@ -247,14 +246,17 @@ class Collector : public benchmark::ConsoleReporter {
 };
 
 void printTable(const std::map<std::string, double>& times, const char* unit) {
-  std::printf("\n%-22s %14s %14s   toolbar's share of the floor\n", "step", unit, ("floor " + std::string(unit)).c_str());
+  std::printf("\n%-22s %14s %14s   toolbar's share of the floor\n", "step", unit,
+              ("floor " + std::string(unit)).c_str());
   for (const auto& [name, t] : times) {
     if (name.find("Floor") != std::string::npos) continue;
     auto slash = name.find('/');
-    std::string floorName = slash == std::string::npos ? name + "Floor" : name.substr(0, slash) + "Floor" + name.substr(slash);
+    std::string floorName =
+        slash == std::string::npos ? name + "Floor" : name.substr(0, slash) + "Floor" + name.substr(slash);
     auto floor = times.find(floorName);
     if (floor == times.end()) continue;
-    std::printf("%-22s %14.0f %14.0f   %6.1f %%\n", name.c_str(), t, floor->second, (t - floor->second) / floor->second * 100);
+    std::printf("%-22s %14.0f %14.0f   %6.1f %%\n", name.c_str(), t, floor->second,
+                (t - floor->second) / floor->second * 100);
   }
 }
 

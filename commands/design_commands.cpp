@@ -26,9 +26,9 @@ void compile(Toolbar& t) {
   t.sendKeysXcm("%rl");
   host::DynArray ci;
   host::compileInformation(ci);
-  std::string text = "CODE                  : " + host::strVal(ci["CodeSize"]) + " KB\nSYMBOL TABLE : " +
-                     host::strVal(ci["SymbolTableSize"]) + " KB\nDATA                   : " +
-                     host::strVal(ci["DataSize"]) + " KB";
+  std::string text = "CODE                  : " + host::strVal(ci["CodeSize"]) +
+                     " KB\nSYMBOL TABLE : " + host::strVal(ci["SymbolTableSize"]) +
+                     " KB\nDATA                   : " + host::strVal(ci["DataSize"]) + " KB";
   host::msgInfo("Compile Information", text);
 }
 

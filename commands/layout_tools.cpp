@@ -101,9 +101,7 @@ void bindLayoutTools(Toolbar& t) {
     t.ZoomValues = {"25 %", "50 %", "100 %", "200 %", "400 %"};
   });
   f.on("tabBox2", EventKind::MouseExit, [&t](UIObject, Event&) { t.setStatusBarXcm(""); });
-  auto status = [&t](std::string_view text) {
-    return [&t, text](UIObject, Event&) { t.setStatusBarXcm(text); };
-  };
+  auto status = [&t](std::string_view text) { return [&t, text](UIObject, Event&) { t.setStatusBarXcm(text); }; };
   auto path = [](std::string_view status) { return "tabBox2." + std::string(status); };
   for (const MenuTool& tool : kMenuTools) {
     f.on(path(tool.status), EventKind::MouseEnter, status(tool.status));

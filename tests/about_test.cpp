@@ -142,7 +142,7 @@ press "View Readme"
 expect launched write "C:\\MY \"DOCS\"\\readme.wri"
 press OK
 )",
-                      options);
+                           options);
   ASSERT_EQ(run.code, 0) << run.err << "\n" << run.out;
   EXPECT_EQ(readAll(seen.path() / "readme.wri"), "the document");
 }
@@ -161,7 +161,8 @@ const BrokenModuleCase kBrokenModules[] = {
      "Cannot open form :VTB:VANTOABT: the file does not exist"},
     {"the file is no shared library", "file C:\\VANTORIX\\VANTOABT.FDL garbage", false,
      "Cannot open form :VTB:VANTOABT: not a form module (not a shared library"},
-    {"the library has no form in it", "", true, "Cannot open form :VTB:VANTOABT: the module file has no form entry point"},
+    {"the library has no form in it", "", true,
+     "Cannot open form :VTB:VANTOABT: the module file has no form entry point"},
 };
 
 void PrintTo(const BrokenModuleCase& c, std::ostream* os) { *os << c.what; }
@@ -192,7 +193,7 @@ press Info
 expect dialog errorShow * *
 expect toolbar open
 )",
-                      options);
+                           options);
   EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err << "\n" << run.out;
   auto box = run.out.find("dialog errorShow");
   ASSERT_NE(box, std::string::npos) << run.out;

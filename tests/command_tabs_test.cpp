@@ -23,7 +23,8 @@ using Watch = std::function<void(const DialogRequest&, Host&)>;
 // A session that shows a test each dialog as it is answered, with the desktop as it stands.
 class WatchedSession : public app::Session {
  public:
-  WatchedSession(app::SessionOptions o, Watch watch) : Session("test.session", std::move(o)), watch_(std::move(watch)) {}
+  WatchedSession(app::SessionOptions o, Watch watch)
+      : Session("test.session", std::move(o)), watch_(std::move(watch)) {}
   DialogAnswer answer(const DialogRequest& request) override {
     watch_(request, host());
     return Session::answer(request);
@@ -133,6 +134,7 @@ const Centring kCentring[] = {
 
 class CentringArithmetic : public ::testing::TestWithParam<Centring> {};
 
+// clang-format off
 TEST_P(CentringArithmetic, SetsOneCoordinateAndKeepsTheRest) {
   const Centring& c = GetParam();
   std::string title = std::string(c.window) == "form" ? "Form : A" : "Report : R";
@@ -149,6 +151,7 @@ expect none dialog
 expect none sent
 )");
 }
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, CentringArithmetic, ::testing::ValuesIn(kCentring));
 
@@ -187,8 +190,7 @@ struct Refusal {
 };
 
 const Refusal kRefusals[] = {
-    {"a method editor on top: no form is bound",
-     "window \"Form : A : pushButton\"\n",
+    {"a method editor on top: no form is bound", "window \"Form : A : pushButton\"\n",
      "expect dialog msgInfo \"\" \"You must select an object to center\"\n"
      "expect dialog msgInfo \"\" \"You must select an object to center\"\n"
      "expect dialog msgInfo \"\" \"You must select objects to group.\"\n"
@@ -419,8 +421,8 @@ const DeliverCase kDeliver[] = {
     {"neither label checked: no question", "menu \"&Compile with Debug\" unchecked\n", "", "%rd"},
     {"both checked: asked twice", "menu \"&Compile with Debug\" checked\nmenu \"Com&pile with Debug\" checked\n",
      "Yes Yes", "%pc %pp %rd"},
-    {"both checked, no then yes",
-     "menu \"&Compile with Debug\" checked\nmenu \"Com&pile with Debug\" checked\n", "No Yes", "%pp %rd"},
+    {"both checked, no then yes", "menu \"&Compile with Debug\" checked\nmenu \"Com&pile with Debug\" checked\n",
+     "No Yes", "%pp %rd"},
 };
 
 std::vector<std::string> words(const std::string& s) {
@@ -536,15 +538,16 @@ struct PopupCase {
 };
 
 const PopupCase kPopups[] = {
-    {"choosing 400 while 100 is current", "form \"Form : A\" design\nmenu \"100 %\" checked\n", "\"400 %\"",
-     "100 %", "expect sent menu 7305 to \"Form : A\"\n", "\"400 %\"", "\"400 %\""},
-    {"choosing the checked item sends nothing", "form \"Form : A\" design\nmenu \"100 %\" checked\n",
-     "\"100 %\"", "100 %", "", "\"100 %\"", "\"100 %\""},
-    {"dismissing keeps the current zoom", "form \"Form : A\" design\nmenu \"200 %\" checked\n", "dismiss", "200 %",
-     "", "\"200 %\"", "\"200 %\""},
+    {"choosing 400 while 100 is current", "form \"Form : A\" design\nmenu \"100 %\" checked\n", "\"400 %\"", "100 %",
+     "expect sent menu 7305 to \"Form : A\"\n", "\"400 %\"", "\"400 %\""},
+    {"choosing the checked item sends nothing", "form \"Form : A\" design\nmenu \"100 %\" checked\n", "\"100 %\"",
+     "100 %", "", "\"100 %\"", "\"100 %\""},
+    {"dismissing keeps the current zoom", "form \"Form : A\" design\nmenu \"200 %\" checked\n", "dismiss", "200 %", "",
+     "\"200 %\"", "\"200 %\""},
     {"dismissing with no zoom checked", "form \"Form : A\" design\n", "dismiss", "", "", "Zoom", "Zoom"},
-    {"two checked: the first in order is current", "form \"Form : A\" design\nmenu \"400 %\" checked\nmenu \"50 %\" checked\n",
-     "\"50 %\"", "50 %", "", "\"50 %\"", "\"50 %\""},
+    {"two checked: the first in order is current",
+     "form \"Form : A\" design\nmenu \"400 %\" checked\nmenu \"50 %\" checked\n", "\"50 %\"", "50 %", "", "\"50 %\"",
+     "\"50 %\""},
     {"no design target: the choice shows until the tick", "menu \"100 %\" checked\n", "\"50 %\"", "100 %", "",
      "\"50 %\"", "\"100 %\""},
     {"no target and no zoom checked", "", "\"25 %\"", "", "", "\"25 %\"", "Zoom"},
@@ -556,18 +559,19 @@ TEST_P(ZoomPopup, OffersTheFiveWithTheCurrentCheckedAndSetsTheCaption) {
   const PopupCase& c = GetParam();
   std::vector<std::pair<std::string, bool>> offered;
   std::vector<bool> activatedByClick;
-  auto run = playWatched(std::string(c.setUp) + "open-toolbar\ntab 3\npopup " + c.choice +
-                             "\npress ZoomButton\n" + c.sent + "expect none sent\nexpect caption ZoomButton " +
-                             c.captionNow + "\n" + "menu \"&Compile with Debug\" checked\nanswer No\n" +
-                             "press \"Deliver Form/Report\"\nwait 1000\nexpect caption ZoomButton " +
-                             c.captionLater + "\n",
-                         [&](const DialogRequest& r, Host& h) {
-                           if (r.kind == "popup") offered = r.items;
-                           if (Window* t = toolbarWindow(h)) activatedByClick.push_back(t->mouseActivate);
-                         });
+  auto run =
+      playWatched(std::string(c.setUp) + "open-toolbar\ntab 3\npopup " + c.choice + "\npress ZoomButton\n" + c.sent +
+                      "expect none sent\nexpect caption ZoomButton " + c.captionNow + "\n" +
+                      "menu \"&Compile with Debug\" checked\nanswer No\n" +
+                      "press \"Deliver Form/Report\"\nwait 1000\nexpect caption ZoomButton " + c.captionLater + "\n",
+                  [&](const DialogRequest& r, Host& h) {
+                    if (r.kind == "popup") offered = r.items;
+                    if (Window* t = toolbarWindow(h)) activatedByClick.push_back(t->mouseActivate);
+                  });
   EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err << "\n" << run.out;
   std::vector<std::pair<std::string, bool>> expected;
-  for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"}) expected.emplace_back(z, z == std::string(c.checkedItem));
+  for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
+    expected.emplace_back(z, z == std::string(c.checkedItem));
   EXPECT_EQ(offered, expected) << c.what;
   // A click activates the toolbar only while its popup is up: not at the next press.
   EXPECT_EQ(activatedByClick, (std::vector<bool>{true, false})) << c.what;

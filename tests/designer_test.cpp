@@ -24,8 +24,8 @@ constexpr int kAlignLeft = 7205, kAlignRight = 7206, kAlignCenter = 7207, kAlign
               kAlignMiddle = 7210;
 constexpr int kMinWidth = 7217, kMinHeight = 7218, kMaxWidth = 7220, kMaxHeight = 7221;
 constexpr int kSpaceHorz = 7223, kSpaceVert = 7224;
-constexpr int kAll[] = {kUndo,        kDuplicate, kFront,       kBack,     kAlignLeft, kAlignRight,
-                        kAlignCenter, kAlignTop,  kAlignBottom, kAlignMiddle, kMinWidth, kMinHeight,
+constexpr int kAll[] = {kUndo,        kDuplicate, kFront,       kBack,        kAlignLeft, kAlignRight,
+                        kAlignCenter, kAlignTop,  kAlignBottom, kAlignMiddle, kMinWidth,  kMinHeight,
                         kMaxWidth,    kMaxHeight, kSpaceHorz,   kSpaceVert};
 
 // A design form holding A, B and C on its page and D inside the box Frame.
@@ -69,8 +69,8 @@ class Designer : public ::testing::Test {
     while (!stack.empty()) {
       const Node* n = stack.back();
       stack.pop_back();
-      s += n->name + "(" + std::to_string(n->r.x) + "," + std::to_string(n->r.y) + "," + std::to_string(n->r.w) +
-           "," + std::to_string(n->r.h) + "):";
+      s += n->name + "(" + std::to_string(n->r.x) + "," + std::to_string(n->r.y) + "," + std::to_string(n->r.w) + "," +
+           std::to_string(n->r.h) + "):";
       for (const auto& c : n->children) stack.push_back(c.get());
     }
     for (auto id : w.selection) s += " sel" + std::to_string(id);
@@ -291,8 +291,7 @@ TEST_F(Designer, TheTranscriptShowsWhichObjectsTheHostActedOn) {
   run(kAlignLeft, {"A", "B"});
   ASSERT_EQ(effects.size(), 1u);
   std::string line = app::formatText(effects[0]);
-  EXPECT_NE(line.find(R"(design window="Form : A" command="Align Left" objects=["A","B"])"), std::string::npos)
-      << line;
+  EXPECT_NE(line.find(R"(design window="Form : A" command="Align Left" objects=["A","B"])"), std::string::npos) << line;
 }
 
 }  // namespace

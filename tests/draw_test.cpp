@@ -1,4 +1,6 @@
 // Drawing windows to PNG: what a person looking at the picture would see.
+#include "app/draw.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/draw.h"
 #include "app/draw_fonts.h"
 #include "host/emu/host.h"
 
@@ -98,9 +99,8 @@ class DrawTest : public ::testing::Test {
 
   Host h;
   host::emu::Window& w = h.openWindow("T", WindowKind::Form, Mode::Design);
-  fs::path png = fs::temp_directory_path() /
-                 ("vantorix-draw-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+  fs::path png = fs::temp_directory_path() / ("vantorix-draw-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
 };
 
 TEST_F(DrawTest, PictureIsTheWindowAtTheScaleRoundedUp) {
@@ -257,7 +257,7 @@ TEST_F(DrawTest, TextThatIsNotUtf8StillShowsAndLeavesTheRestDrawn) {
   t.kind = host::ObjectKind::Text;
   t.look.frame = host::Frame::None;
   t.look.font = {"Arial", 10, 400};
-  t.text = "caf\xE9 \xED\xA0\x80";  // Latin-1, then an encoded surrogate
+  t.text = "caf\xE9 \xED\xA0\x80";                    // Latin-1, then an encoded surrogate
   object("box1", {1500, 2250, 750, 750}, host::Red);  // rows 150..199, stacked after the text
 
   Image img = draw();
@@ -332,7 +332,7 @@ TEST_F(DrawTest, BitmapShowsItsPictureCrispAtItsOwnSizeThroughTransparentPixels)
     int x, y;
     Color expected;
   } cases[] = {
-      {200, 200, host::Red}, {201, 201, host::Red},   {202, 200, 0x00FF00}, {203, 201, 0x00FF00},
+      {200, 200, host::Red},  {201, 201, host::Red},  {202, 200, 0x00FF00},   {203, 201, 0x00FF00},
       {204, 200, kPageColor}, {205, 201, kPageColor}, {200, 202, host::Blue}, {205, 203, host::Red},
       {206, 200, kPageColor}, {200, 204, kPageColor},
   };

@@ -1,6 +1,5 @@
 // Faults from outside the toolbar: a Windows directory that cannot be written.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

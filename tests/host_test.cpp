@@ -1,11 +1,12 @@
 // The emulated host's own rules: event passes, pointer containment, clicks that bubble, and
 // module files that are not what they claim.
+#include "host/emu/host.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "host/emu/host.h"
 #include "session_fixture.h"
 
 namespace host::emu {
@@ -70,9 +71,9 @@ TEST_F(Events, EnterAndExitFollowContainment) {
   h.pointTo(*w, middle(*label));
   h.pointTo(*w, middle(*other));
   h.pointerLeave();
-  EXPECT_EQ(seen, (std::vector<std::string>{"box mouseEnter", "button mouseEnter", "label mouseEnter",
-                                            "label mouseExit", "button mouseExit", "other mouseEnter",
-                                            "other mouseExit", "box mouseExit"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"box mouseEnter", "button mouseEnter", "label mouseEnter", "label mouseExit",
+                                      "button mouseExit", "other mouseEnter", "other mouseExit", "box mouseExit"}));
 }
 
 TEST_F(Events, ARefusedMouseDownPressesNothing) {
@@ -122,11 +123,7 @@ TEST(ModuleFiles, ABrokenModuleFileFailsTheOpenWithAReason) {
   const BadModule cases[] = {
       {"not a shared library", [](const fs::path& p) { std::ofstream(p, std::ios::trunc) << "garbage"; },
        "not a form module"},
-      {"truncated",
-       [&](const fs::path& p) {
-         fs::resize_file(p, 4096);
-       },
-       "not a form module"},
+      {"truncated", [&](const fs::path& p) { fs::resize_file(p, 4096); }, "not a form module"},
       {"a shared library without the entry point",
        [](const fs::path& p) { fs::copy_file(VTB_HOST_LIBRARY, p, fs::copy_options::overwrite_existing); },
        "has no form entry point"},

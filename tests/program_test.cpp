@@ -1,6 +1,5 @@
 // The vantorix program as a person runs it: exit codes, where its words go, the examples.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,10 +83,14 @@ TEST(Program, ConventionsOfTheCommandLine) {
   for (const auto& c : cases) {
     auto r = program(c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
-    if (*c.outHas) EXPECT_NE(r.out.find(c.outHas), std::string::npos) << c.args << "\n" << r.out;
-    else EXPECT_TRUE(r.out.empty()) << c.args << "\n" << r.out;
-    if (*c.errHas) EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.args << "\n" << r.err;
-    else EXPECT_TRUE(r.err.empty()) << c.args << "\n" << r.err;
+    if (*c.outHas)
+      EXPECT_NE(r.out.find(c.outHas), std::string::npos) << c.args << "\n" << r.out;
+    else
+      EXPECT_TRUE(r.out.empty()) << c.args << "\n" << r.out;
+    if (*c.errHas)
+      EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.args << "\n" << r.err;
+    else
+      EXPECT_TRUE(r.err.empty()) << c.args << "\n" << r.err;
   }
   fs::remove(bad);
 }

@@ -39,9 +39,9 @@ inline Run play(std::string_view text, app::TranscriptFormat format) {
 }
 
 // A session whose every expectation must hold.
-#define EXPECT_SESSION_PASSES(text)                                                   \
-  do {                                                                                \
-    auto run_ = ::vantorix::testing::play(text);                                      \
+#define EXPECT_SESSION_PASSES(text)                                                      \
+  do {                                                                                   \
+    auto run_ = ::vantorix::testing::play(text);                                         \
     EXPECT_EQ(run_.code, 0) << "stderr:\n" << run_.err << "\ntranscript:\n" << run_.out; \
   } while (0)
 

@@ -1,6 +1,5 @@
 // A simulated day of use: the toolbar docks on every tick and its memory stays flat.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>

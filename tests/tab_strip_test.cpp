@@ -36,8 +36,8 @@ TEST_P(TabChange, ShowsItsBoxMovesStripAndStatusAndExpands) {
   const TabCase& c = GetParam();
   std::string s = "open-toolbar\ntab " + std::to_string(c.tab) + "\nexpect tab " + std::to_string(c.tab) +
                   "\nexpect visible " + c.shownBox + "\nexpect hidden tabBox1\nexpect at tab1 15 405\n" +
-                  "expect at StatusBar 3689 450\nexpect dock 60 600 11880 615\nexpect timer ZoomButton " +
-                  c.zoomTimer + "\n";
+                  "expect at StatusBar 3689 450\nexpect dock 60 600 11880 615\nexpect timer ZoomButton " + c.zoomTimer +
+                  "\n";
   for (const char* box : {"tabBox2", "tabBox3", "tabBox4"})
     if (std::string(box) != c.shownBox) s += std::string("expect hidden ") + box + "\n";
   // The label text of a tab is as good as its picture.

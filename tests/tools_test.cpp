@@ -82,8 +82,7 @@ ProfileRun playWithProfile(const std::optional<std::string>& before, std::string
   o.root = root;
   ProfileRun r;
   r.run = testing::play(expand(session), o);
-  if (std::ifstream in{ini, std::ios::binary})
-    r.after = std::string(std::istreambuf_iterator<char>(in), {});
+  if (std::ifstream in{ini, std::ios::binary}) r.after = std::string(std::istreambuf_iterator<char>(in), {});
   std::error_code ec;
   fs::remove_all(root, ec);
   return r;
@@ -434,8 +433,10 @@ TEST(ToolRegistry, DamagedProfileLoadsWhatItCanAndKeepsTheRest) {
     // The profile writer keeps every other byte (its own tests show how); here the file must be
     // exactly the old one with the four writes of the registration applied, in their order.
     std::string want = c.bytes;
-    for (auto [key, value] : {std::pair{"Toolcount", c.count}, {"Toolfile6", ":WORK:ORDERS.FSL"},
-                              {"Toollabel6", "Six"}, {"Tooltype6", "FORM"}})
+    for (auto [key, value] : {std::pair{"Toolcount", c.count},
+                              {"Toolfile6", ":WORK:ORDERS.FSL"},
+                              {"Toollabel6", "Six"},
+                              {"Tooltype6", "FORM"}})
       want = host::profile::applyProfileWrite(want, "Tools", key, value);
     EXPECT_EQ(*r.after, want);
   }
@@ -629,7 +630,8 @@ TEST(ToolButtons, FilterOfNoToolKindIsRefused) {
     SCOPED_TRACE(filter);
     EXPECT_SESSION_PASSES(expand(std::string(R"(open-toolbar
 tab 4
-browse WORK "" ORDERS.FSL ")") + filter + R"("
+browse WORK "" ORDERS.FSL ")") + filter +
+                                 R"("
 right-click ToolButton1
 expect dialog fileBrowser * *
 expect dialog msgInfo "" "A tool must be a form, a report or a script."
@@ -748,9 +750,9 @@ expect none opened
 // Whatever a hand-edited file stores, the press stays on the emulated drives.
 TEST(ToolButtons, StoredPathCannotReachOutsideTheDrives) {
   ASSERT_TRUE(fs::exists("/etc/passwd"));
-  for (std::string stored : {R"(C:\..\..\etc\passwd)", R"(C:\..\..\..\..\..\..\..\..\etc\passwd)",
-                             R"(:WORK:..\..\..\etc\passwd)", "C:/../../etc/passwd", "/etc/passwd",
-                             R"(Q:\ORDERS.FSL)", ":NOSUCH:ORDERS.FSL", R"(C:\WORK)"}) {
+  for (std::string stored :
+       {R"(C:\..\..\etc\passwd)", R"(C:\..\..\..\..\..\..\..\..\etc\passwd)", R"(:WORK:..\..\..\etc\passwd)",
+        "C:/../../etc/passwd", "/etc/passwd", R"(Q:\ORDERS.FSL)", ":NOSUCH:ORDERS.FSL", R"(C:\WORK)"}) {
     SCOPED_TRACE(stored);
     EXPECT_SESSION_PASSES(expand(profileFile("[Tools]\nToolfile1=" + stored + "\nToollabel1=Escape\nTooltype1=FORM\n") +
                                  "open-toolbar\ntab 4\npress ToolButton1\nexpect dialog msgStop Error " +

@@ -1,12 +1,11 @@
 // Host paths on virtual drives: aliases, case, and never a step above a drive root.
-#include <gtest/gtest.h>
+#include "host/emu/world.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "host/emu/world.h"
 
 namespace host::emu {
 namespace {
@@ -49,7 +48,9 @@ TEST_F(WorldTest, CanonicalFormsFoldDotsAndAliases) {
       {":NOSUCH:X", nullptr},
       {":WORK", nullptr},
       {"", nullptr},
-      {"C:\\A\x01" "B", nullptr},
+      {"C:\\A\x01"
+       "B",
+       nullptr},
   };
   for (const auto& c : cases) {
     auto got = world.canonical(c.path);

@@ -15,6 +15,8 @@ using host::Twips;
 using namespace host::table;
 
 namespace {
+// The tables keep the columns of the tables they come from.
+// clang-format off
 
 constexpr host::Font kArial7{"Arial", 7, 400};
 constexpr host::Font kArial7Bold{"Arial", 7, 700};
@@ -163,6 +165,7 @@ constexpr ObjectSpec kPage[] = {
     {MultiRecord, "tab1",      "",                15,   405, 3675,  306, kStripLook,    Visible, kTabRecord, &kTabBinding},
     {Box,         "tabBox1",   "",                15,   126, 315,   585, kEmptyBoxLook, Hidden},
 };
+// clang-format on
 }  // namespace
 
 std::span<const ObjectSpec> page() { return kPage; }

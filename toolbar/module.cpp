@@ -1,6 +1,7 @@
 // The toolbar's form module: its definition for the host, and the code behind its objects.
-#include "commands/zoom.h"
 #include "host/module.h"
+
+#include "commands/zoom.h"
 #include "toolbar/layout.h"
 #include "toolbar/pictures/pictures.h"
 #include "toolbar/tab_strip.h"

@@ -1,8 +1,9 @@
 // Form, report and script handles, the desktop lists, menu actions and keystrokes.
+#include "host/forms.h"
+
 #include <algorithm>
 
 #include "host/emu/host.h"
-#include "host/forms.h"
 
 namespace host {
 

@@ -57,9 +57,9 @@ std::string colorName(Color c) {
     Color c;
     const char* name;
   };
-  static constexpr Named kNames[] = {{Black, "Black"},         {White, "White"},       {LightGray, "LightGray"},
-                                     {DarkGray, "DarkGray"},   {DarkBlue, "DarkBlue"}, {Blue, "Blue"},
-                                     {Red, "Red"},             {Transparent, "Transparent"}};
+  static constexpr Named kNames[] = {
+      {Black, "Black"}, {White, "White"}, {LightGray, "LightGray"},    {DarkGray, "DarkGray"}, {DarkBlue, "DarkBlue"},
+      {Blue, "Blue"},   {Red, "Red"},     {Transparent, "Transparent"}};
   for (const auto& n : kNames)
     if (n.c == c) return n.name;
   char buf[16];
@@ -68,8 +68,8 @@ std::string colorName(Color c) {
 }
 
 std::string_view eventKindName(EventKind kind) {
-  static constexpr std::string_view kNames[] = {"open",      "close",     "timer",          "menuAction",
-                                                "mouseEnter", "mouseExit", "mouseDown",      "mouseUp",
+  static constexpr std::string_view kNames[] = {"open",           "close",      "timer",     "menuAction",
+                                                "mouseEnter",     "mouseExit",  "mouseDown", "mouseUp",
                                                 "mouseRightDown", "mouseClick", "pushButton"};
   return kNames[static_cast<std::size_t>(kind)];
 }

@@ -74,7 +74,8 @@ std::string strVal(const AnyType& value) {
     std::string operator()(std::monostate) const { return {}; }
     std::string operator()(long long n) const { return std::to_string(n); }
     std::string operator()(double d) const {
-      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+        return std::to_string(static_cast<long long>(d));
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.15g", d);
       return buf;
@@ -108,8 +109,7 @@ std::string readProfileString(std::string_view file, std::string_view section, s
   return profile::readProfileString(*real, section, key);
 }
 
-bool writeProfileString(std::string_view file, std::string_view section, std::string_view key,
-                        std::string_view value) {
+bool writeProfileString(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
   Host& h = Host::current();
   std::string path = h.profilePath(file);
   auto real = h.realPath(path);

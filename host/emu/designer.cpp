@@ -162,7 +162,8 @@ std::optional<Change> size(Host& host, Window& w, const Command& c) {
   if (group.size() < 2) return std::nullopt;
   Twips target = extent(group.front()->r, c.axis);
   for (Node* n : group)
-    target = c.extreme == Extreme::Min ? std::min(target, extent(n->r, c.axis)) : std::max(target, extent(n->r, c.axis));
+    target =
+        c.extreme == Extreme::Min ? std::min(target, extent(n->r, c.axis)) : std::max(target, extent(n->r, c.axis));
   Recording rec(w);
   for (Node* n : group) {
     rec.before(*n);
@@ -176,8 +177,7 @@ std::optional<Change> size(Host& host, Window& w, const Command& c) {
 std::optional<Change> space(Host& host, Window& w, const Command& c) {
   auto group = inFirstContainer(selected(w));
   if (group.size() < 3) return std::nullopt;
-  std::stable_sort(group.begin(), group.end(),
-                   [&](Node* a, Node* b) { return at(a->r, c.axis) < at(b->r, c.axis); });
+  std::stable_sort(group.begin(), group.end(), [&](Node* a, Node* b) { return at(a->r, c.axis) < at(b->r, c.axis); });
   Node& first = *group.front();
   Node& last = *group.back();
   std::int64_t start = at(first.r, c.axis);
@@ -374,13 +374,24 @@ bool designerCommand(Host& host, Window& w, int action) {
   }
   std::optional<Change> change;
   switch (c->kind) {
-    case Kind::Align: change = align(host, w, *c); break;
-    case Kind::Size: change = size(host, w, *c); break;
-    case Kind::Space: change = space(host, w, *c); break;
+    case Kind::Align:
+      change = align(host, w, *c);
+      break;
+    case Kind::Size:
+      change = size(host, w, *c);
+      break;
+    case Kind::Space:
+      change = space(host, w, *c);
+      break;
     case Kind::Front:
-    case Kind::Back: change = restack(host, w, *c); break;
-    case Kind::Duplicate: change = duplicate(host, w); break;
-    case Kind::Undo: break;
+    case Kind::Back:
+      change = restack(host, w, *c);
+      break;
+    case Kind::Duplicate:
+      change = duplicate(host, w);
+      break;
+    case Kind::Undo:
+      break;
   }
   if (!change) return true;
   record(change->objects);

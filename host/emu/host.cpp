@@ -704,8 +704,8 @@ void Host::advance(std::int64_t ms) {
   while (true) {
     auto next = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it)
-      if (it->due <= end && (next == timers_.end() || it->due < next->due ||
-                             (it->due == next->due && it->seq < next->seq)))
+      if (it->due <= end &&
+          (next == timers_.end() || it->due < next->due || (it->due == next->due && it->seq < next->seq)))
         next = it;
     if (next == timers_.end()) break;
     now_ = next->due;

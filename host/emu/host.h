@@ -36,14 +36,14 @@ struct Window {
   bool mouseActivate = true;
   bool seeMouseMove = false;
   bool open = true;
-  std::string path;  // the file it was opened from, if any
+  std::string path;            // the file it was opened from, if any
   std::unique_ptr<Node> form;  // the form itself; its first child is the page
   Node* page = nullptr;
   std::unordered_map<std::uint32_t, Node*> nodes;
   std::uint32_t nextNode = 1;
   const FormDefinition* def = nullptr;
   std::unique_ptr<FormCode> code;
-  std::shared_ptr<void> module;  // keeps the module file loaded while its code lives
+  std::shared_ptr<void> module;          // keeps the module file loaded while its code lives
   std::vector<std::uint32_t> selection;  // design windows: selected objects, in order
   int nextGroup = 1;
   int zoom = 100;
@@ -151,7 +151,7 @@ class Host {
   void killTimer(Window& w, Node& n);
   bool timerRunning(std::uint32_t window, std::uint32_t node) const;
   std::optional<Point> aimAt(Window& w, const Node& n) const;  // middle of its visible part
-  void pointTo(Window& w, Point p);  // enter and exit events follow
+  void pointTo(Window& w, Point p);                            // enter and exit events follow
   void pointerLeave();
   Node* pointed() const;  // the object under the pointer
   void press();           // left button down and up where the pointer is

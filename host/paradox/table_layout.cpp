@@ -39,9 +39,23 @@ constexpr int kBcdLength = 17;  // pxlib's fixed width, whatever the header says
 
 bool knownFieldType(int type) {
   switch (type) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x09:
-    case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10:
-    case 0x14: case 0x15: case 0x16: case 0x17: case 0x18:
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x09:
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x0F:
+    case 0x10:
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+    case 0x18:
       return true;
     default:
       return false;
@@ -56,9 +70,7 @@ class Bytes {
   int u8(size_t at) const { return static_cast<unsigned char>(b_[at]); }
   int u16(size_t at) const { return u8(at) | (u8(at + 1) << 8); }
   int s16(size_t at) const { return static_cast<int16_t>(static_cast<uint16_t>(u16(at))); }
-  uint32_t u32(size_t at) const {
-    return static_cast<uint32_t>(u16(at)) | (static_cast<uint32_t>(u16(at + 2)) << 16);
-  }
+  uint32_t u32(size_t at) const { return static_cast<uint32_t>(u16(at)) | (static_cast<uint32_t>(u16(at + 2)) << 16); }
 
  private:
   std::string_view b_;
@@ -124,8 +136,7 @@ TableCheck checkTable(std::string_view image) {
   for (int i = 0; i < fieldCount; ++i, at += 2) {
     FieldLayout f;
     f.type = b.u8(at);
-    if (!knownFieldType(f.type))
-      return fail("field " + std::to_string(i + 1) + " has an unknown type " + hex(f.type));
+    if (!knownFieldType(f.type)) return fail("field " + std::to_string(i + 1) + " has an unknown type " + hex(f.type));
     f.length = f.type == kBcdField ? kBcdLength : b.u8(at + 1);
     if (f.length == 0) return fail("field " + std::to_string(i + 1) + " has length 0");
     f.offset = offset;

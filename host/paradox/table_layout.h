@@ -17,7 +17,7 @@ struct FieldLayout {
 };
 
 struct BlockLayout {
-  int number = 0;   // from 1
+  int number = 0;  // from 1
   int records = 0;
 };
 

@@ -9,7 +9,8 @@ namespace host::paradox {
 
 struct ColumnRead {
   std::vector<std::string> values;  // one per record, in record order
-  std::string error;                // empty on success; otherwise a short reason a person can read, e.g. "TABLABEL.DB: the table is encrypted"
+  std::string error;  // empty on success; otherwise a short reason a person can read, e.g. "TABLABEL.DB: the table is
+                      // encrypted"
   bool ok() const { return error.empty(); }
 };
 

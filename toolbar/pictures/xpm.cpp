@@ -68,12 +68,10 @@ std::optional<std::uint32_t> namedColour(std::string_view text) {
   for (char c : text)
     if (!isSpace(c)) key += lower(c);
   static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
-      {"none", 0x00000000u},      {"black", 0xFF000000u},    {"white", 0xFFFFFFFFu},
-      {"red", 0xFFFF0000u},       {"green", 0xFF00FF00u},    {"blue", 0xFF0000FFu},
-      {"yellow", 0xFFFFFF00u},    {"cyan", 0xFF00FFFFu},     {"magenta", 0xFFFF00FFu},
-      {"gray", 0xFFBEBEBEu},      {"grey", 0xFFBEBEBEu},     {"lightgray", 0xFFD3D3D3u},
-      {"lightgrey", 0xFFD3D3D3u}, {"darkgray", 0xFFA9A9A9u}, {"darkgrey", 0xFFA9A9A9u},
-      {"navy", 0xFF000080u},
+      {"none", 0x00000000u},      {"black", 0xFF000000u},    {"white", 0xFFFFFFFFu},    {"red", 0xFFFF0000u},
+      {"green", 0xFF00FF00u},     {"blue", 0xFF0000FFu},     {"yellow", 0xFFFFFF00u},   {"cyan", 0xFF00FFFFu},
+      {"magenta", 0xFFFF00FFu},   {"gray", 0xFFBEBEBEu},     {"grey", 0xFFBEBEBEu},     {"lightgray", 0xFFD3D3D3u},
+      {"lightgrey", 0xFFD3D3D3u}, {"darkgray", 0xFFA9A9A9u}, {"darkgrey", 0xFFA9A9A9u}, {"navy", 0xFF000080u},
   };
   for (const auto& [name, argb] : kNames)
     if (name == key) return argb;
@@ -102,15 +100,14 @@ std::uint32_t colourOfLine(std::string_view rest, std::string_view name, std::si
       values[*context].clear();
       continue;
     }
-    if (!current) fail(name, "colour line " + std::to_string(index) + " has '" + std::string(word) +
-                                 "' before any 'c' key");
+    if (!current)
+      fail(name, "colour line " + std::to_string(index) + " has '" + std::string(word) + "' before any 'c' key");
     if (!values[*current].empty()) values[*current] += ' ';
     values[*current] += word;
   }
   for (std::size_t i = 0; i < std::size(kContexts); ++i)
     if (seen[i] && values[i].empty())
-      fail(name, "colour line " + std::to_string(index) + " has an empty '" +
-                     std::string(kContexts[i]) + "' value");
+      fail(name, "colour line " + std::to_string(index) + " has an empty '" + std::string(kContexts[i]) + "' value");
   for (std::size_t i = 0; i + 1 < std::size(kContexts); ++i) {
     if (!seen[i]) continue;
     if (auto argb = colourValue(values[i])) return *argb;
@@ -152,10 +149,17 @@ class Palette {
 host::Picture decodeXpm(std::span<const char* const> lines, std::string_view name, int bitsPerPixel) {
   std::size_t paletteCap = 0;
   switch (bitsPerPixel) {
-    case 4: paletteCap = 16; break;
-    case 8: paletteCap = 256; break;
-    case 24: paletteCap = std::numeric_limits<std::size_t>::max(); break;
-    default: fail(name, "depth " + std::to_string(bitsPerPixel) + " is not 4, 8 or 24 bits per pixel");
+    case 4:
+      paletteCap = 16;
+      break;
+    case 8:
+      paletteCap = 256;
+      break;
+    case 24:
+      paletteCap = std::numeric_limits<std::size_t>::max();
+      break;
+    default:
+      fail(name, "depth " + std::to_string(bitsPerPixel) + " is not 4, 8 or 24 bits per pixel");
   }
   auto line = [&](std::size_t i) -> std::string_view {
     if (i >= lines.size()) fail(name, "too few lines: " + std::to_string(lines.size()));
@@ -179,15 +183,13 @@ host::Picture decodeXpm(std::span<const char* const> lines, std::string_view nam
   if (colours < 1) fail(name, "no colours");
   if (cpp < 1 || cpp > kMaxCharsPerPixel) fail(name, std::to_string(cpp) + " characters per pixel");
   if (static_cast<std::size_t>(colours) > paletteCap)
-    fail(name, std::to_string(colours) + " colours do not fit in " + std::to_string(bitsPerPixel) +
-                   " bits per pixel");
+    fail(name, std::to_string(colours) + " colours do not fit in " + std::to_string(bitsPerPixel) + " bits per pixel");
 
   const std::size_t firstRow = 1 + static_cast<std::size_t>(colours);
   const std::size_t end = firstRow + static_cast<std::size_t>(height);
   if (lines.size() < end)
     fail(name, "too few lines: " + std::to_string(lines.size()) + ", expected " + std::to_string(end));
-  if (lines.size() > end && !extensions)
-    fail(name, std::to_string(lines.size() - end) + " lines after the last row");
+  if (lines.size() > end && !extensions) fail(name, std::to_string(lines.size() - end) + " lines after the last row");
 
   const auto keyLength = static_cast<std::size_t>(cpp);
   Palette palette(cpp);

@@ -32,7 +32,8 @@ std::string encodeLabels(const std::vector<std::string>& labels, std::vector<std
     if (label.empty()) return "label " + std::to_string(i + 1) + " is empty";
     if (label.find('\0') != std::string::npos) return labelName(i, label) + " holds a NUL byte";
     std::optional<std::string> bytes = toCodePage->convert(label);
-    if (!bytes) return labelName(i, label) + " is not UTF-8 text that code page " + std::to_string(kCodePage) + " can hold";
+    if (!bytes)
+      return labelName(i, label) + " is not UTF-8 text that code page " + std::to_string(kCodePage) + " can hold";
     if (bytes->size() > static_cast<size_t>(kLabelBytes))
       return labelName(i, label) + " is longer than the field's " + std::to_string(kLabelBytes) + " bytes";
     encoded.push_back(std::move(*bytes));
@@ -51,14 +52,16 @@ std::string writeTable(std::FILE* fp, const std::string& tableName, std::vector<
   field->px_ftype = pxfAlpha;
   field->px_flen = kLabelBytes;
   field->px_fdc = 0;
-  if (PX_create_fp(doc, field, 1, fp, pxfFileTypNonIndexDB) < 0) return "pxlib cannot create the table: " + px.firstMessage();
+  if (PX_create_fp(doc, field, 1, fp, pxfFileTypNonIndexDB) < 0)
+    return "pxlib cannot create the table: " + px.firstMessage();
   doc->px_head->px_doscodepage = kCodePage;
   if (PX_set_tablename(doc, tableName.c_str()) < 0) return "pxlib cannot name the table: " + px.firstMessage();
   // Both encodings are set, as pxlib expects before inserting, but the labels are handed over
   // already in the table's code page so that its conversion is an identity: from UTF-8, 0.6.8
   // crashes on a value whose UTF-8 form is longer than the field, even where the code page
   // form fits (eleven "Ä" in a 20-byte field).
-  if (PX_set_targetencoding(doc, "UTF-8") < 0 || PX_set_inputencoding(doc, ("CP" + std::to_string(kCodePage)).c_str()) < 0)
+  if (PX_set_targetencoding(doc, "UTF-8") < 0 ||
+      PX_set_inputencoding(doc, ("CP" + std::to_string(kCodePage)).c_str()) < 0)
     return "pxlib cannot set the encodings: " + px.firstMessage();
   for (size_t i = 0; i < encoded.size(); ++i) {
     pxval_t value{};

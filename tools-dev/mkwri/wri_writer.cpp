@@ -58,8 +58,8 @@ std::vector<std::uint32_t> appendText(std::string& out, std::string_view text) {
       continue;
     }
     if (c < 0x20 && c != '\t' && c != '\f')
-      throw std::invalid_argument("wri: control character " + std::to_string(c) + " at byte " +
-                                  std::to_string(i) + " has no meaning in a Write document");
+      throw std::invalid_argument("wri: control character " + std::to_string(c) + " at byte " + std::to_string(i) +
+                                  " has no meaning in a Write document");
     out += static_cast<char>(c);
     open = true;
   }
@@ -72,8 +72,7 @@ std::vector<std::uint32_t> appendText(std::string& out, std::string_view text) {
 // Formatting pages covering [kPage, fcMac): one FOD per run, all runs
 // sharing the page's single FPROP.
 template <std::size_t N>
-void appendFormatPages(std::string& out, const std::vector<std::uint32_t>& runEnds,
-                       const std::uint8_t (&prop)[N]) {
+void appendFormatPages(std::string& out, const std::vector<std::uint32_t>& runEnds, const std::uint8_t (&prop)[N]) {
   constexpr std::size_t propAt = kCountAt - 1 - N;  // FPROP = count byte + prefix
   constexpr std::size_t perPage = (propAt - kFodStart) / kFodSize;
   std::uint32_t fcFirst = kPage;
@@ -97,8 +96,8 @@ void appendFormatPages(std::string& out, const std::vector<std::uint32_t>& runEn
 void appendFontTable(std::string& out) {
   const std::size_t at = out.size();
   out.resize(at + kPage, '\0');
-  putU16(out, at, 1);                                      // number of faces
-  putU16(out, at + 2, 1 + sizeof kFontName);               // cbFfn: family byte + name + NUL
+  putU16(out, at, 1);                         // number of faces
+  putU16(out, at + 2, 1 + sizeof kFontName);  // cbFfn: family byte + name + NUL
   out[at + 4] = static_cast<char>(kFontFamilySwiss);
   out.replace(at + 5, sizeof kFontName, kFontName, sizeof kFontName);
   // the zero cbFfn after it ends the table; already zero

@@ -1,6 +1,7 @@
 // Reads documents back with libwps's wps2text, an independent Write reader.
-#include <gtest/gtest.h>
+#include "wri_writer.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-
-#include "wri_writer.h"
 
 namespace {
 
@@ -110,14 +109,13 @@ TEST_P(ReadBack, AsWritten) {
   EXPECT_EQ(normalise(readBack(wri::writeWriDocument(text))), normalise(text));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ReadBack,
-    testing::Values(Case{"Empty", ""}, Case{"OneLine", "Bring to front"},
-                    Case{"BlankLinesAndIndent", "Tab 2\n\n\n  Undo\n  Group\n"},
-                    Case{"CrLfAndCr", "first\r\nsecond\rthird\r\n"},
-                    Case{"ManyParagraphs", manyParagraphs()},  // ~10 KB: many paragraph pages
-                    Case{"OneLongParagraph", std::string(6000, 'w') + " end"}),
-    [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ReadBack,
+                         testing::Values(Case{"Empty", ""}, Case{"OneLine", "Bring to front"},
+                                         Case{"BlankLinesAndIndent", "Tab 2\n\n\n  Undo\n  Group\n"},
+                                         Case{"CrLfAndCr", "first\r\nsecond\rthird\r\n"},
+                                         Case{"ManyParagraphs", manyParagraphs()},  // ~10 KB: many paragraph pages
+                                         Case{"OneLongParagraph", std::string(6000, 'w') + " end"}),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 // The reader forgives some slips in the layout; check the layout itself on
 // a text whose paragraph runs fill many formatting pages.

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string& c = *canonical;
   if (c.size() < 3 || c[1] != ':' || c[2] != '\\') std::abort();
-  if (c.find("\\..\\") != std::string::npos || c.ends_with("\\..") || c.find("\\.\\") != std::string::npos) std::abort();
+  if (c.find("\\..\\") != std::string::npos || c.ends_with("\\..") || c.find("\\.\\") != std::string::npos)
+    std::abort();
   if (f.world.canonical(c) != canonical) std::abort();  // canonical twice is canonical once
   auto real = f.world.resolve(path);
   if (!real) std::abort();

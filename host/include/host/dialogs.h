@@ -65,8 +65,7 @@ void compileInformation(DynArray& info);
 bool isFile(std::string_view path);
 std::string windowsDir();
 std::string readProfileString(std::string_view file, std::string_view section, std::string_view key);
-bool writeProfileString(std::string_view file, std::string_view section, std::string_view key,
-                        std::string_view value);
+bool writeProfileString(std::string_view file, std::string_view section, std::string_view key, std::string_view value);
 bool writeProfileString(std::string_view file, std::string_view section, std::string_view key, long number);
 std::string getAliasPath(std::string_view alias);  // "" when the alias is unknown
 // Starts a program with an argument vector (no shell): ARGV[0] names the program.

@@ -70,7 +70,7 @@ void enumDesktopWindowNames(std::vector<std::string>& names);
 void enumFormNames(std::vector<std::string>& names);
 void enumReportNames(std::vector<std::string>& names);
 
-void menuAction(int action);         // with no window: the host acts as it sees fit
+void menuAction(int action);           // with no window: the host acts as it sees fit
 void sendKeys(std::string_view keys);  // to the active window; "%" is Alt with the next key
 
 namespace Application {

@@ -10,8 +10,7 @@ extern "C" {
 typedef const host::FormDefinition* (*VtbFormModuleEntry)(int abiVersion);
 }
 
-#define VTB_DEFINE_FORM_MODULE(definition)                                                \
-  extern "C" __attribute__((visibility("default"))) const host::FormDefinition* vtbFormModule( \
-      int abiVersion) {                                                                   \
-    return abiVersion == VTB_MODULE_ABI ? &(definition) : nullptr;                        \
+#define VTB_DEFINE_FORM_MODULE(definition)                                                                      \
+  extern "C" __attribute__((visibility("default"))) const host::FormDefinition* vtbFormModule(int abiVersion) { \
+    return abiVersion == VTB_MODULE_ABI ? &(definition) : nullptr;                                              \
   }

@@ -144,8 +144,8 @@ TEST(DamagedTable, GivesTheReasonForDamageToARealFormat3Table) {
   const Damage cases[] = {
       {"block 2 leading back to block 1", [block2](std::string& t) { put16(t, block2, 1); },
        "the data block chain loops back on itself"},
-      {"Abv widened from 2 to 20 bytes: the four fields then need 40 of 22",
-       [](std::string& t) { t[0x59] = 20; }, "the field lengths add up to more than the record size"},
+      {"Abv widened from 2 to 20 bytes: the four fields then need 40 of 22", [](std::string& t) { t[0x59] = 20; },
+       "the field lengths add up to more than the record size"},
       {"the format 4 encryption marker", [](std::string& t) { put32(t, 0x25, 0xFF00FF00); },
        "damaged header (encryption marker in a format 3 table)"},
       {"one record fewer in the header", [](std::string& t) { put32(t, kRecordCountAt, 52); },

@@ -1,4 +1,6 @@
 // Reading good tables: real ones written by the database itself, and the project's own.
+#include "host/paradox/table_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/paradox/table_reader.h"
 #include "host/paradox/tests/test_tables.h"
 
 namespace host::paradox {
@@ -90,9 +91,15 @@ TEST(ReadColumn, ConvertsFromTheTablesCodePage) {
     std::vector<std::string> values;
   };
   const CodePageCase cases[] = {
-      {0, {"Gr\xF6\xDF" "e", "\x80uro"}},     // no code page: bytes as stored
-      {9999, {"Gr\xF6\xDF" "e", "\x80uro"}},  // one this system does not know: the same
-      {850, {"Gr÷▀e", "Çuro"}},                // the header decides, whatever wrote the bytes
+      {0,
+       {"Gr\xF6\xDF"
+        "e",
+        "\x80uro"}},  // no code page: bytes as stored
+      {9999,
+       {"Gr\xF6\xDF"
+        "e",
+        "\x80uro"}},             // one this system does not know: the same
+      {850, {"Gr÷▀e", "Çuro"}},  // the header decides, whatever wrote the bytes
   };
   for (const CodePageCase& c : cases) {
     SCOPED_TRACE("code page " + std::to_string(c.codePage));

@@ -41,8 +41,7 @@ size_t blockAt(const std::string& image, int block);
 
 }  // namespace host::paradox::test
 
-#define VTB_REQUIRE_FIXTURES()                                                  \
-  do {                                                                          \
-    if (!::host::paradox::test::haveFixtures())                                 \
-      GTEST_SKIP() << ::host::paradox::test::fixtureSkipReason();               \
+#define VTB_REQUIRE_FIXTURES()                                                                              \
+  do {                                                                                                      \
+    if (!::host::paradox::test::haveFixtures()) GTEST_SKIP() << ::host::paradox::test::fixtureSkipReason(); \
   } while (false)

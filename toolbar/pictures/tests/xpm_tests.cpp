@@ -22,8 +22,8 @@ TEST(Xpm, DecodesEveryColourNotation) {
       "r c #F00",
       "b c #00000000FFFF",
       "l c light grey",
-      "s s border c #123456",   // a symbol name before the colour
-      "m m white",              // only a mono colour given
+      "s s border c #123456",  // a symbol name before the colour
+      "m m white",             // only a mono colour given
       ".# r",
       "blsm",
   };
@@ -41,12 +41,7 @@ TEST(Xpm, DecodesEveryColourNotation) {
 
 TEST(Xpm, ReadsWideKeysAHotSpotAndExtensions) {
   const Lines xpm = {
-      "2 1 2 2 0 0 XPMEXT",
-      "aa c #010203",
-      "a. c #FFFFFF",
-      "a.aa",
-      "XPMEXT note drawn by hand",
-      "XPMENDEXT",
+      "2 1 2 2 0 0 XPMEXT", "aa c #010203", "a. c #FFFFFF", "a.aa", "XPMEXT note drawn by hand", "XPMENDEXT",
   };
   const host::Picture p = decodeXpm(xpm, "wide", 24);
   EXPECT_EQ(p.pixels, (std::vector<std::uint32_t>{0xFFFFFFFF, 0xFF010203}));
