@@ -322,6 +322,9 @@ void Host::select(Window& w, const std::vector<std::string>& names) {
 
 std::string Host::objectName(const Window& w, const Node& n) const {
   if (&n == w.form.get()) return w.def ? std::string(w.def->name) : w.title;
+  // Every record of a multi-record object holds objects of the same names: say which record.
+  for (const Node* p = n.parent; p; p = p->parent)
+    if (p->recno) return n.callName() + " of " + p->callName() + " " + std::to_string(p->recno);
   return n.callName();
 }
 
