@@ -19,7 +19,8 @@ namespace host::emu {
 namespace fs = std::filesystem;
 
 namespace {
-thread_local Host* gCurrent = nullptr;
+// The host runs on one user-interface thread, so the current host is one plain pointer.
+Host* gCurrent = nullptr;
 
 bool bubbles(EventKind k) {
   switch (k) {
