@@ -247,6 +247,8 @@ void Session::execute(const Line& line) {
     auto dir = hostFile(arg(2), true);
     fs::create_directories(dir);
     h.world().setAlias(arg(1), arg(2));
+  } else if (cmd == "unalias") {
+    if (!h.world().removeAlias(arg(1))) stop("there is no alias " + quote(arg(1)) + " to remove");
   } else if (cmd == "file") {
     auto real = hostFile(arg(1), true);
     std::ofstream out(real, std::ios::binary | std::ios::trunc);

@@ -14,7 +14,7 @@ struct Shape {
 
 // clang-format off
 constexpr Shape kCommands[] = {
-    {"alias", 2, 2},       {"file", 1, 2},        {"delete", 1, 1},      {"app-window", 4, 4},
+    {"alias", 2, 2},       {"unalias", 1, 1},     {"file", 1, 2},        {"delete", 1, 1},      {"app-window", 4, 4},
     {"form", 2, 2},        {"report", 2, 2},      {"window", 1, 1},      {"raise", 1, 1},
     {"close-window", 1, 1}, {"object", 7, 9},     {"select", 1, -1},     {"menu", 2, 2},
     {"compile-info", 3, 3}, {"fail-write", 1, 1}, {"answer", 1, 1},      {"type", 1, 1},

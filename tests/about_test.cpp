@@ -108,6 +108,8 @@ struct ReadmeCase {
 const ReadmeCase kReadmeCases[] = {
     {"the readme is missing", "delete C:\\VANTORIX\\readme.wri", "C:\\VANTORIX\\readme.wri"},
     {"the alias names an empty folder", "alias VTB C:\\EMPTY", "C:\\EMPTY\\readme.wri"},
+    // An unknown alias has no directory: the start still goes out, with the bare document name.
+    {"the alias is not defined", "unalias VTB", "\\readme.wri"},
     {"a blank and quotes in the folder stay inside the one argument", R"(alias VTB "C:\\MY \"DOCS\" & CO")",
      R"("C:\\MY \"DOCS\" & CO\\readme.wri")"},
 };

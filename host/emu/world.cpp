@@ -19,6 +19,8 @@ void World::setAlias(std::string_view name, std::string_view dir) {
   aliases_[upper(name)] = c ? *c : std::string(dir);
 }
 
+bool World::removeAlias(std::string_view name) { return aliases_.erase(upper(name)) > 0; }
+
 std::optional<std::string> World::aliasDir(std::string_view name) const {
   auto it = aliases_.find(upper(name));
   if (it == aliases_.end()) return std::nullopt;

@@ -13,6 +13,7 @@ class World {
   void mapDrive(char letter, std::filesystem::path root);
   // NAME names the host directory DIR (a drive path such as "C:\WORK"); redefines an existing alias.
   void setAlias(std::string_view name, std::string_view dir);
+  bool removeAlias(std::string_view name);                           // false when NAME was not defined
   std::optional<std::string> aliasDir(std::string_view name) const;  // host path, no closing backslash
   void setWorkingDir(std::string_view dir) { workingDir_ = dir; }
 
