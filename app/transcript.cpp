@@ -95,8 +95,10 @@ std::string formatText(const Effect& e) {
   } else if (k == "label") {
     body += " " + quote(e.str("object")) + " " + q(e, "text") + " " + e.str("color");
   } else if (k == "timer") {
-    body += " " + quote(e.str("object")) + " " + e.str("ms") + " " + e.str("state");
-    if (e.str("state") == "stopped") body = "timer " + quote(e.str("object")) + " stopped";
+    // A stopped timer has no interval to show.
+    body += " " + quote(e.str("object"));
+    if (e.str("state") != "stopped") body += " " + e.str("ms");
+    body += " " + e.str("state");
   } else if (k == "launched") {
     body += " " + e.str("program");
     if (auto v = e.find("args"))

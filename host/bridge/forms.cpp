@@ -211,7 +211,6 @@ void menuAction(int action) {
 void sendKeys(std::string_view keys) {
   Host& h = Host::current();
   h.record("sent", {{"keys", std::string(keys)}, {"target", targetTitle(h)}});
-  h.keysIn(h.activeWindow(), keys);
 }
 
 void Application::getPosition(Twips& x, Twips& y, Twips& w, Twips& h) {

@@ -248,27 +248,20 @@ int Host::menuAttributes(std::string_view label) const {
 namespace {
 struct ZoomChoice {
   int action;
-  int percent;
   const char* label;
 };
-constexpr ZoomChoice kZooms[] = {
-    {7301, 25, "25 %"}, {7302, 50, "50 %"}, {7303, 100, "100 %"}, {7304, 200, "200 %"}, {7305, 400, "400 %"}};
+constexpr ZoomChoice kZooms[] = {{7301, "25 %"}, {7302, "50 %"}, {7303, "100 %"}, {7304, "200 %"}, {7305, "400 %"}};
 }  // namespace
 
 void Host::menuActionIn(Window* w, int action) {
   if (!w || !w->isDesign()) return;
   for (const auto& z : kZooms)
     if (z.action == action) {
-      w->zoom = z.percent;
       for (const auto& other : kZooms) setMenuChoice(other.label, other.action == action);
       return;
     }
-  if (action == 7309) w->horizontalRuler = !w->horizontalRuler;
-  if (action == 7310) w->verticalRuler = !w->verticalRuler;
   designerCommand(*this, *w, action);
 }
-
-void Host::keysIn(Window*, std::string_view) {}
 
 bool Host::announce(Window& w, int action) {
   Event ev(EventKind::MenuAction, UIObject(w.id, w.page->id), action);
@@ -375,84 +368,57 @@ struct ModuleFile {
 };
 }  // namespace
 
+std::optional<fs::path> Host::userFile(std::string_view name, const std::string& why, std::string_view kind,
+                                       std::initializer_list<std::string_view> extensions) {
+  auto real = realPath(name);
+  std::error_code ec;
+  if (!real) {
+    setLastError(why + world_.whyNot(name));
+    return std::nullopt;
+  }
+  if (!fs::is_regular_file(*real, ec)) {
+    setLastError(why + "the file does not exist");
+    return std::nullopt;
+  }
+  std::string ext = extensionOf(name);
+  if (std::find(extensions.begin(), extensions.end(), ext) == extensions.end()) {
+    setLastError(why + "not a " + std::string(kind) + " file");
+    return std::nullopt;
+  }
+  if (!std::ifstream(*real, std::ios::binary)) {
+    setLastError(why + "the file cannot be read");
+    return std::nullopt;
+  }
+  return real;
+}
+
 Window* Host::openForm(std::string_view name) {
+  // A form name without an extension finds the module file first, then the saved form.
   std::string hostName(name);
-  std::string ext = extensionOf(hostName);
-  if (ext.empty()) {
-    for (const char* e : {".FDL", ".FSL"}) {
-      auto p = realPath(hostName + e);
-      if (p && fs::is_regular_file(*p)) {
+  if (extensionOf(hostName).empty())
+    for (const char* e : {".FDL", ".FSL"})
+      if (auto p = realPath(hostName + e); p && fs::is_regular_file(*p)) {
         hostName += e;
-        ext = e;
         break;
       }
-    }
-  }
-  auto real = realPath(hostName);
-  if (!real) {
-    setLastError("Cannot open form " + std::string(name) + ": " + world_.whyNot(hostName));
-    return nullptr;
-  }
-  std::error_code ec;
-  if (!fs::is_regular_file(*real, ec)) {
-    setLastError("Cannot open form " + std::string(name) + ": the file does not exist");
-    return nullptr;
-  }
-  if (ext == ".FDL") return openModuleForm(*real, name);
-  if (ext != ".FSL") {
-    setLastError("Cannot open form " + std::string(name) + ": not a form file");
-    return nullptr;
-  }
-  std::ifstream in(*real, std::ios::binary);
-  if (!in) {
-    setLastError("Cannot open form " + std::string(name) + ": the file cannot be read");
-    return nullptr;
-  }
+  // The reason names the form as it was asked for.
+  auto real = userFile(hostName, "Cannot open form " + std::string(name) + ": ", "form", {".FDL", ".FSL"});
+  if (!real) return nullptr;
+  if (extensionOf(hostName) == ".FDL") return openModuleForm(*real, name);
   Window& w = openWindow(fileNameOf(hostName), WindowKind::Form, Mode::Run);
   w.path = hostName;
   return &w;
 }
 
 Window* Host::openReport(std::string_view name) {
-  std::string ext = extensionOf(name);
-  auto real = realPath(name);
-  std::error_code ec;
-  if (!real || !fs::is_regular_file(*real, ec)) {
-    setLastError("Cannot open report " + std::string(name) + ": the file does not exist");
-    return nullptr;
-  }
-  if (ext != ".RSL" && ext != ".RDL") {
-    setLastError("Cannot open report " + std::string(name) + ": not a report file");
-    return nullptr;
-  }
-  std::ifstream in(*real, std::ios::binary);
-  if (!in) {
-    setLastError("Cannot open report " + std::string(name) + ": the file cannot be read");
-    return nullptr;
-  }
+  if (!userFile(name, "Cannot open report " + std::string(name) + ": ", "report", {".RSL", ".RDL"})) return nullptr;
   Window& w = openWindow(fileNameOf(name), WindowKind::Report, Mode::Run);
   w.path = std::string(name);
   return &w;
 }
 
 bool Host::scriptLoadable(std::string_view name) {
-  std::string ext = extensionOf(name);
-  auto real = realPath(name);
-  std::error_code ec;
-  if (!real || !fs::is_regular_file(*real, ec)) {
-    setLastError("Cannot load script " + std::string(name) + ": the file does not exist");
-    return false;
-  }
-  if (ext != ".SSL" && ext != ".SDL") {
-    setLastError("Cannot load script " + std::string(name) + ": not a script file");
-    return false;
-  }
-  std::ifstream in(*real, std::ios::binary);
-  if (!in) {
-    setLastError("Cannot load script " + std::string(name) + ": the file cannot be read");
-    return false;
-  }
-  return true;
+  return userFile(name, "Cannot load script " + std::string(name) + ": ", "script", {".SSL", ".SDL"}).has_value();
 }
 
 Window* Host::openModuleForm(const fs::path& file, std::string_view hostName) {

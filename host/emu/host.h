@@ -46,9 +46,6 @@ struct Window {
   std::shared_ptr<void> module;          // keeps the module file loaded while its code lives
   std::vector<std::uint32_t> selection;  // design windows: selected objects, in order
   int nextGroup = 1;
-  int zoom = 100;
-  bool horizontalRuler = false;
-  bool verticalRuler = false;
   std::shared_ptr<DesignChange> lastDesignChange;
 
   Node* node(std::uint32_t id) const;
@@ -167,7 +164,6 @@ class Host {
   void menuActionIn(Window* w, int action);  // the host carries out a menu command
   // The host announces a menu action to a form (as on a change of directory); true when refused.
   bool announce(Window& w, int action);
-  void keysIn(Window* w, std::string_view keys);
   DialogAnswer dialog(const DialogRequest& request, bool needsAnswer);
 
   MouseShape pointerShape = MouseShape::Arrow;
@@ -181,6 +177,9 @@ class Host {
   friend class DispatchDepth;
   Window& makeWindow(std::string title, WindowKind kind, Mode mode);
   Window* openModuleForm(const std::filesystem::path& file, std::string_view hostName);
+  // The real file behind a user's form, report or script, or nothing with the reason set.
+  std::optional<std::filesystem::path> userFile(std::string_view name, const std::string& why, std::string_view kind,
+                                                std::initializer_list<std::string_view> extensions);
   void buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs, const std::vector<std::string>* rows,
                  int rowIndex);
   Node& newNode(Window& w, Node& parent);

@@ -58,7 +58,7 @@ Rect visibleRect(const Node& node, const Rect& client) {
     const Node* n = *it;
     if (!n->visible) return {0, 0, 0, 0};
     Rect abs{ox + n->r.x, oy + n->r.y, n->r.w, n->r.h};
-    // Lines have no area of their own; they cannot be aimed at.
+    // What is visible of an object is what all its containers leave of it.
     clip = intersect(clip, abs);
     if (clip.empty()) return clip;
     ox = abs.x;
