@@ -158,6 +158,8 @@ class Painter {
       case ObjectKind::Box:
       case ObjectKind::Record:
       case ObjectKind::MultiRecord:
+      case ObjectKind::Graphic:
+      case ObjectKind::Group:
         fill(box, n.look.fill);
         frame(box, n.look.frame);
         return;

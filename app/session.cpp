@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "app/draw.h"
@@ -36,10 +37,53 @@ struct NamedConstant {
   std::string_view name;
   int value;
 };
+// The menu constants the toolbar knows by name, and those the host announces.
 constexpr NamedConstant kMenuConstants[] = {
     {"MenuChangingWork", host::MenuChangingWork},
     {"MenuChangingPriv", host::MenuChangingPriv},
+    {"MenuEditUndo", 150},
+    {"MenuDesignDuplicate", 7202},
+    {"MenuDesignBringFront", 7203},
+    {"MenuDesignSendBack", 7204},
+    {"MenuAlignLeft", 7205},
+    {"MenuAlignRight", 7206},
+    {"MenuAlignCenter", 7207},
+    {"MenuAlignTop", 7208},
+    {"MenuAlignBottom", 7209},
+    {"MenuAlignMiddle", 7210},
+    {"MenuSizeMinWidth", 7217},
+    {"MenuSizeMinHeight", 7218},
+    {"MenuSizeMaxWidth", 7220},
+    {"MenuSizeMaxHeight", 7221},
+    {"MenuSpaceHorz", 7223},
+    {"MenuSpaceVert", 7224},
+    {"MenuPropertiesZoom25", 7301},
+    {"MenuPropertiesZoom50", 7302},
+    {"MenuPropertiesZoom100", 7303},
+    {"MenuPropertiesZoom200", 7304},
+    {"MenuPropertiesZoom400", 7305},
+    {"MenuPropertiesHorizontalRuler", 7309},
+    {"MenuPropertiesVerticalRuler", 7310},
+    {"MenuPropertiesDesigner", 7329},
+    {"MenuFormPageNext", 7453},
+    {"MenuFormPagePrevious", 7454},
 };
+
+// The effect kinds that wait in queues for expectations.
+const std::set<std::string> kQueuedKinds = {"sent",   "dialog",      "wrote",   "write-failed",
+                                            "opened", "open-failed", "launched"};
+
+// Design objects of the kinds a session can put into a design window.
+struct NamedKind {
+  std::string_view name;
+  host::ObjectKind kind;
+};
+constexpr NamedKind kDesignKinds[] = {
+    {"box", host::ObjectKind::Box},       {"field", host::ObjectKind::Field}, {"text", host::ObjectKind::Text},
+    {"button", host::ObjectKind::Button}, {"line", host::ObjectKind::Line},   {"graphic", host::ObjectKind::Graphic},
+};
+
+constexpr long kLongestWait = 2147483647;
 
 std::string effectSummary(const Effect& e) { return formatText(e).substr(9); }
 }  // namespace
@@ -88,6 +132,7 @@ void Session::setUpWorld() {
         fs::copy_file(entry.path(), root_ / "VANTORIX" / entry.path().filename(), fs::copy_options::overwrite_existing);
   world.setAlias("VTB", "C:\\VANTORIX");
   if (!options_.writeViewer.empty()) host_->setProgram("write", options_.writeViewer);
+  host_->recorder().setQueuedKinds(kQueuedKinds);
   transcript_ = std::make_unique<Transcript>(*options_.out, options_.format);
   host_->recorder().addSink([this](const Effect& e) {
     if (e.kind == "window" && e.str("title") == toolbarTitle_) {
@@ -120,6 +165,9 @@ int Session::run(std::string_view text) {
   } catch (const SessionStop& s) {
     *options_.err << fileName_ << ":" << current_ << ": " << s.message << "\n";
     return kNotPlayed;
+  } catch (const host::emu::InputEnded& e) {
+    *options_.err << fileName_ << ":" << current_ << ": " << e.what << "\n";
+    return kNotPlayed;
   } catch (const host::HostError& e) {
     *options_.err << fileName_ << ":" << current_ << ": " << e.what() << "\n";
     return kNotPlayed;
@@ -144,31 +192,53 @@ bool Session::step() {
   return true;
 }
 
-DialogAnswer Session::answer(const DialogRequest& request) {
-  std::string kind = request.kind;
-  auto& q = answers_[kind];
-  if (q.empty()) {
-    static const std::map<std::string, std::string> kHow = {
-        {"msgQuestion", "answer"}, {"view", "type"}, {"fileBrowser", "browse"}, {"popup", "popup"}};
-    stop("a " + kind + " " + quoteAlways(request.title) + " " + quoteAlways(request.text) +
-         " came with no queued answer (queue one with \"" + kHow.at(kind) + "\")");
-  }
-  DialogAnswer a = q.front().answer;
-  q.pop_front();
-  if (kind == "msgQuestion" && a.text != "Yes" && a.text != "No") {
-    // Any answer a person can give is one of the box's two buttons.
+void Session::checkAnswer(const DialogRequest& request, const DialogAnswer& a) const {
+  // Any answer a person can give is one of the box's two buttons.
+  if (request.kind == "msgQuestion" && a.text != "Yes" && a.text != "No")
     stop("a question box answers Yes or No, not " + quoteAlways(a.text));
-  }
-  if (kind == "popup" && !a.cancelled) {
+  if (request.kind == "popup" && !a.cancelled) {
     bool offered =
         std::any_of(request.items.begin(), request.items.end(), [&](const auto& item) { return item.first == a.text; });
     if (!offered) stop("the popup offers no item " + quoteAlways(a.text));
   }
+}
+
+std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
+  // Information, stop and error boxes are shown and closed at once.
+  if (request.kind == "msgInfo" || request.kind == "msgStop" || request.kind == "errorShow")
+    return DialogAnswer{false, "OK", {}, {}};
+  auto& q = answers_[request.kind];
+  if (q.empty()) return std::nullopt;
+  DialogAnswer a = q.front().answer;
+  q.pop_front();
+  checkAnswer(request, a);
   return a;
+}
+
+void Session::give(const Line& line, const std::string& kind, DialogAnswer a) {
+  Window* d = host_->openDialog();
+  if (d && d->dialog && d->dialog->request.kind == kind) {
+    checkAnswer(d->dialog->request, a);
+    host_->answerDialog(a);
+    return;
+  }
+  answers_[kind].push_back({line.number, std::move(a)});
+}
+
+void Session::closing(const Window& w) const {
+  Window* d = host_->openDialog();
+  if (d && d != &w)
+    stop("cannot close " + quote(w.name()) + ": the " + d->dialog->request.kind + " dialog blocks it");
+}
+
+host::emu::MenuBar& Session::barNamed(const Line& line, std::size_t at) {
+  if (line.words.size() > at) return windowNamed(line.words[at].text).bar;
+  return host_->shownBar();
 }
 
 long Session::number(const Word& w) const {
   long v = 0;
+  if (w.text.size() > 1 && w.text[0] == '+') stop("\"" + w.text + "\" is not a whole number");
   auto r = std::from_chars(w.text.data(), w.text.data() + w.text.size(), v);
   if (r.ec != std::errc() || r.ptr != w.text.data() + w.text.size() || w.text.empty())
     stop("\"" + w.text + "\" is not a whole number");
@@ -191,22 +261,35 @@ Window& Session::windowNamed(std::string_view title) {
 
 Window& Session::designWindow(std::string_view title) {
   Window& w = windowNamed(title);
-  if (w.def) stop(quoteAlways(title) + " is not a design window");
+  if (w.def || w.kind == WindowKind::Dialog) stop(quoteAlways(title) + " is not a design window");
   return w;
 }
 
 Session::Target Session::findObject(std::string_view name) {
-  // What a handler waits on comes first: the about form over the toolbar.
-  for (Window* w : host_->windows())
+  // An open dialog's buttons first, then the forms on the screen, topmost first: the about form
+  // over the toolbar.
+  if (Window* d = host_->openDialog())
+    if (Node* n = host_->findObject(*d, name)) return {d, n};
+  for (Window* w : host_->desktop().stack())
     if (w->def)
       if (Node* n = host_->findObject(*w, name)) return {w, n};
   stop("no object " + quote(name) + " on the toolbar" + (toolbarOrNull() ? "" : " (the toolbar is not open)"));
 }
 
-void Session::pointAt(const Target& t, std::optional<Point> at) {
-  if (!at) at = host_->aimAt(*t.window, *t.node);
-  if (!at) stop("cannot point at " + quote(t.node->callName()) + ": it is not shown");
-  host_->pointTo(*t.window, *at);
+void Session::pointAt(const Target& t, std::optional<Point> local) {
+  std::string what = quote(t.node->callName());
+  if (local) {
+    Point screen{t.window->pos.x + local->x, t.window->pos.y + local->y};
+    Window* top = host_->desktop().windowAt(screen);
+    if (top != t.window) stop("cannot point at " + what + ": " + quote(top ? top->name() : "?") + " covers it");
+    host_->pointTo(screen);
+    return;
+  }
+  host::emu::Aim aim = host_->aim(*t.window, *t.node);
+  if (aim.result == host::emu::Aim::Result::Hidden) stop("cannot point at " + what + ": it is not shown");
+  if (aim.result == host::emu::Aim::Result::Covered)
+    stop("cannot point at " + what + ": " + quote(aim.cover ? aim.cover->name() : "?") + " covers it");
+  host_->pointTo(aim.at);
 }
 
 Node& Session::tabPicture(int n) {
@@ -262,22 +345,48 @@ void Session::execute(const Line& line) {
     h.setAppWindow({static_cast<host::Twips>(number(w[1])), static_cast<host::Twips>(number(w[2])),
                     static_cast<host::Twips>(number(w[3])), static_cast<host::Twips>(number(w[4]))});
   } else if (cmd == "form" || cmd == "report") {
+    if (h.findWindow(arg(1)) && h.findWindow(arg(1))->kind == WindowKind::Dialog) stop("a dialog is called that");
     h.openWindow(arg(1), cmd == "form" ? WindowKind::Form : WindowKind::Report,
                  arg(2) == "design" ? Mode::Design : Mode::Run);
   } else if (cmd == "window") {
     h.openWindow(arg(1), WindowKind::Other, Mode::Run);
   } else if (cmd == "raise") {
-    h.activate(windowNamed(arg(1)));
+    Window& target = windowNamed(arg(1));
+    // Raising is a click on the window: refused while it takes no input.
+    if (h.blocked(target))
+      h.record("refused", {{"window", target.name()}});
+    else
+      h.activate(target);
   } else if (cmd == "close-window") {
-    h.closeWindow(windowNamed(arg(1)));
+    Window& target = windowNamed(arg(1));
+    closing(target);
+    h.closeWindow(target);
   } else if (cmd == "object") {
     Window& dw = designWindow(arg(1));
-    bool in = w.size() == 10;
-    std::size_t at = in ? 6 : 4;
+    // object WINDOW NAME [as KIND] [in CONTAINER] at X Y W H
+    std::size_t i = 3;
+    host::ObjectKind kind = host::ObjectKind::Box;
+    std::string container;
+    if (arg(i) == "as") {
+      bool known = false;
+      for (const auto& k : kDesignKinds)
+        if (arg(i + 1) == k.name) {
+          kind = k.kind;
+          known = true;
+        }
+      if (!known) stop("a design object is a box, field, text, button, line or graphic, not " + quote(arg(i + 1)));
+      i += 2;
+    }
+    if (arg(i) == "in") {
+      container = arg(i + 1);
+      i += 2;
+    }
+    std::size_t at = i + 1;
     try {
-      h.addDesignObject(dw, arg(2), in ? arg(4) : std::string(),
+      h.addDesignObject(dw, arg(2), container,
                         {static_cast<host::Twips>(number(w[at])), static_cast<host::Twips>(number(w[at + 1])),
-                         static_cast<host::Twips>(number(w[at + 2])), static_cast<host::Twips>(number(w[at + 3]))});
+                         static_cast<host::Twips>(number(w[at + 2])), static_cast<host::Twips>(number(w[at + 3]))},
+                        kind);
     } catch (const host::HostError& e) {
       stop(e.what());
     }
@@ -291,19 +400,19 @@ void Session::execute(const Line& line) {
       stop(e.what());
     }
   } else if (cmd == "menu") {
-    h.setMenuChoice(arg(1), arg(2) == "checked");
+    barNamed(line, 3).set(arg(1), arg(2) == "checked");
   } else if (cmd == "compile-info") {
     host::DynArray ci;
     ci.set("CodeSize", static_cast<long long>(number(w[1])));
     ci.set("SymbolTableSize", static_cast<long long>(number(w[2])));
     ci.set("DataSize", static_cast<long long>(number(w[3])));
-    h.setCompileInfo(ci);
+    h.queueCompileInfo(ci);
   } else if (cmd == "fail-write") {
     h.failNextWrite(arg(1));
   } else if (cmd == "answer") {
-    answers_["msgQuestion"].push_back({line.number, DialogAnswer{false, arg(1), {}, {}}});
+    give(line, "msgQuestion", DialogAnswer{false, arg(1), {}, {}});
   } else if (cmd == "type") {
-    answers_["view"].push_back({line.number, DialogAnswer{false, arg(1), {}, {}}});
+    give(line, "view", DialogAnswer{false, arg(1), {}, {}});
   } else if (cmd == "browse") {
     DialogAnswer a;
     if (w.size() == 2) {
@@ -314,21 +423,22 @@ void Session::execute(const Line& line) {
       a.file = arg(3);
       a.browser.fileFilters = arg(4);
     }
-    answers_["fileBrowser"].push_back({line.number, a});
+    give(line, "fileBrowser", a);
   } else if (cmd == "popup") {
     DialogAnswer a;
     a.cancelled = !w[1].quoted && arg(1) == "dismiss";
     if (!a.cancelled) a.text = arg(1);
-    answers_["popup"].push_back({line.number, a});
+    give(line, "popup", a);
   } else if (cmd == "open-toolbar") {
     if (toolbarOrNull()) stop("the toolbar is open already");
     Window* t = h.openForm(":VTB:VANTORIX");
     if (!t) {
-      h.dialog({"errorShow", "Error", h.lastError(), {}}, false);
+      h.dialog({"errorShow", "Error", h.lastError(), {}});
       return;
     }
     toolbarId_ = t->id;
   } else if (cmd == "close-toolbar") {
+    closing(toolbar());
     h.closeWindow(toolbar());
   } else if (cmd == "tab" || cmd == "tab-label") {
     int n = static_cast<int>(number(w[1]));
@@ -362,7 +472,7 @@ void Session::execute(const Line& line) {
     int action = 0;
     bool named = false;
     for (const auto& c : kMenuConstants)
-      if (c.name == arg(1)) {
+      if (host::emu::equalsNoCase(c.name, arg(1))) {
         action = c.value;
         named = true;
       }
@@ -371,10 +481,12 @@ void Session::execute(const Line& line) {
   } else if (cmd == "wait") {
     long ms = number(w[1]);
     if (ms < 0) stop("time does not run backwards");
+    if (ms > kLongestWait) stop("a wait is at most " + std::to_string(kLongestWait) + " ms");
     h.advance(ms);
   } else if (cmd == "snapshot") {
     // snapshot FILE [WINDOW [SCALE]]: the toolbar unless another window is named.
-    Window& target = w.size() > 2 && !host::emu::equalsNoCase(arg(2), toolbarTitle_) ? windowNamed(arg(2)) : toolbar();
+    const Window& target =
+        w.size() > 2 && !host::emu::equalsNoCase(arg(2), toolbarTitle_) ? windowNamed(arg(2)) : toolbar();
     DrawOptions options;
     if (w.size() > 3) options.scale = static_cast<int>(number(w[3]));
     if (options.scale < 1 || options.scale > 16) stop("a snapshot's scale is 1 to 16");
@@ -383,7 +495,7 @@ void Session::execute(const Line& line) {
     fs::path out = arg(1);
     if (host_->world().canonical(arg(1)) && (arg(1).find(':') != std::string::npos)) out = hostFile(arg(1), true);
     std::string error;
-    if (!drawWindow(target, out, options, error)) stop("cannot draw " + quote(target.title) + ": " + error);
+    if (!drawWindow(target, out, options, error)) stop("cannot draw " + quote(target.name()) + ": " + error);
   } else if (cmd == "expect") {
     expect(line);
   }
@@ -482,7 +594,19 @@ void Session::expect(const Line& line) {
     } else if (!present || got != arg(3)) {
       fail(arg(2) + "=" + q(arg(3)), present ? arg(2) + "=" + q(got) : arg(2) + " absent");
     }
+  } else if (what == "active") {
+    Window* a = h.activeWindow();
+    std::string got = a ? a->name() : std::string("none");
+    if (got != arg(2)) fail("active " + q(arg(2)), a ? q(got) : got);
+  } else if (what == "menu") {
+    if (arg(3) != "checked" && arg(3) != "unchecked") stop("a menu choice is \"checked\" or \"unchecked\"");
+    bool got = barNamed(line, 4).checked(arg(2));
+    if (got != (arg(3) == "checked")) fail("menu " + q(arg(2)) + " " + arg(3), got ? "checked" : "unchecked");
+  } else if (what == "pointer") {
+    std::string got(host::emu::mouseShapeName(h.pointerShape()));
+    if (got != arg(2)) fail("pointer " + arg(2), got);
   } else if (what == "none") {
+    if (!kQueuedKinds.count(arg(2))) stop("effects of the kind " + quote(arg(2)) + " are not queued");
     auto& queue = h.recorder().queue(arg(2));
     if (!queue.empty()) fail("no " + arg(2) + " effect", effectSummary(queue.front()));
   } else {

@@ -44,7 +44,7 @@ class Session : public host::emu::InputSource {
   // Parses and plays TEXT; the exit code.
   int run(std::string_view text);
 
-  host::emu::DialogAnswer answer(const host::emu::DialogRequest& request) override;
+  std::optional<host::emu::DialogAnswer> answerNow(const host::emu::DialogRequest& request) override;
   bool step() override;
 
   host::emu::Host& host() { return *host_; }
@@ -68,7 +68,13 @@ class Session : public host::emu::InputSource {
   Target findObject(std::string_view name);
   host::emu::Window& windowNamed(std::string_view title);
   host::emu::Window& designWindow(std::string_view title);
-  void pointAt(const Target& t, std::optional<host::emu::Point> at = std::nullopt);
+  void pointAt(const Target& t, std::optional<host::emu::Point> local = std::nullopt);
+  // An answer line: the open dialog of KIND takes it, or it waits for the next one.
+  void give(const Line& line, const std::string& kind, host::emu::DialogAnswer a);
+  void checkAnswer(const host::emu::DialogRequest& request, const host::emu::DialogAnswer& a) const;
+  // Closing W by the session's hand: refused while a dialog blocks it.
+  void closing(const host::emu::Window& w) const;
+  host::emu::MenuBar& barNamed(const Line& line, std::size_t at);
   host::emu::Node& tabPicture(int n);
   int selectedTab();
   long number(const Word& w) const;

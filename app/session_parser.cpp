@@ -16,7 +16,7 @@ struct Shape {
 constexpr Shape kCommands[] = {
     {"alias", 2, 2},       {"unalias", 1, 1},     {"file", 1, 2},        {"delete", 1, 1},      {"app-window", 4, 4},
     {"form", 2, 2},        {"report", 2, 2},      {"window", 1, 1},      {"raise", 1, 1},
-    {"close-window", 1, 1}, {"object", 7, 9},     {"select", 1, -1},     {"menu", 2, 2},
+    {"close-window", 1, 1}, {"object", 7, 11},    {"select", 1, -1},     {"menu", 2, 3},
     {"compile-info", 3, 3}, {"fail-write", 1, 1}, {"answer", 1, 1},      {"type", 1, 1},
     {"browse", 1, 4},      {"popup", 1, 1},       {"open-toolbar", 0, 0}, {"close-toolbar", 0, 0},
     {"tab", 1, 1},         {"tab-label", 1, 1},   {"hover", 1, 1},       {"leave", 0, 0},
@@ -29,7 +29,7 @@ constexpr Shape kExpectations[] = {
     {"dock", 4, 4},     {"caption", 2, 2},  {"color", 2, 2},     {"timer", 2, 2},   {"toolbar", 1, 1},
     {"window", 2, 2},   {"position", 6, 6}, {"profile", 2, 2},   {"no-profile", 0, 0},
     {"sent", 4, 4},     {"dialog", 3, 3},   {"wrote", 2, 2},     {"opened", 2, 2},  {"launched", 2, 2},
-    {"none", 1, 1},
+    {"none", 1, 1},     {"active", 1, 1},   {"menu", 2, 3},      {"pointer", 1, 1},
 };
 // clang-format on
 
@@ -53,15 +53,18 @@ std::string checkShape(const SessionLine& line) {
     if (!e) return "unknown expectation \"" + w[1].text + "\"";
     int eargs = args - 1;
     if (eargs < e->least || (e->most >= 0 && eargs > e->most))
-      return "\"expect " + w[1].text + "\" takes " + std::to_string(e->least) + " words, got " + std::to_string(eargs);
+      return "\"expect " + w[1].text + "\" takes " +
+             (e->least == e->most ? std::to_string(e->least) : std::to_string(e->least) + " to " + std::to_string(e->most)) +
+             " words, got " + std::to_string(eargs);
     if (w[1].text == "sent" && (w[4].text != "to" || (w[2].text != "menu" && w[2].text != "keys")))
       return "write \"expect sent menu NUMBER to TARGET\" or \"expect sent keys TEXT to TARGET\"";
   }
   if (w[0].text == "object") {
-    std::size_t at = w.size() == 10 ? 5 : 3;
-    if (w.size() != 8 && w.size() != 10) return "write \"object WINDOW NAME [in CONTAINER] at X Y W H\"";
-    if ((w.size() == 10 && w[3].text != "in") || w[at].text != "at")
-      return "write \"object WINDOW NAME [in CONTAINER] at X Y W H\"";
+    const char* form = "write \"object WINDOW NAME [as KIND] [in CONTAINER] at X Y W H\"";
+    std::size_t i = 3;
+    if (i < w.size() && w[i].text == "as") i += 2;
+    if (i < w.size() && w[i].text == "in") i += 2;
+    if (i + 5 != w.size() || w[i].text != "at") return form;
   }
   if (w[0].text == "browse" && !(w.size() == 5 || (w.size() == 2 && w[1].text == "cancel")))
     return "write \"browse ALIAS PATH FILE FILTERS\" or \"browse cancel\"";

@@ -52,6 +52,13 @@ std::string jsonValue(const FieldValue& v) {
       for (std::size_t i = 0; i < a.size(); ++i) out += (i ? "," : "") + jsonString(a[i]);
       return out + "]";
     }
+    std::string operator()(const host::emu::MenuItems& items) const {
+      std::string out = "[";
+      for (std::size_t i = 0; i < items.size(); ++i)
+        out += std::string(i ? "," : "") + "{\"text\":" + jsonString(items[i].first) +
+               ",\"checked\":" + (items[i].second ? "true" : "false") + "}";
+      return out + "]";
+    }
   };
   return std::visit(Visit{}, v);
 }
@@ -76,6 +83,8 @@ std::string formatText(const Effect& e) {
       body += " keys " + q(e, "keys");
     std::string t = e.str("target");
     body += " to " + ((t == "none" || t == "active") ? t : quoteAlways(t));
+    // Where keys sent to "active" landed, and which window a menu command with none went to.
+    if ((t == "none" || t == "active") && e.find("window")) body += " in " + q(e, "window");
   } else if (k == "activate") {
     body += " " + q(e, "window");
   } else if (k == "dialog") {
@@ -110,6 +119,14 @@ std::string formatText(const Effect& e) {
     body += " " + e.str("state");
   } else if (k == "window") {
     body += " " + q(e, "title") + " " + e.str("state");
+  } else if (k == "refused") {
+    body += " " + q(e, "window");
+  } else if (k == "answer") {
+    body += " " + e.str("dialog") + " -> " + q(e, "answer");
+  } else if (k == "pointer") {
+    body += " " + e.str("shape");
+  } else if (k == "updates") {
+    body += e.flag("delayed") ? " delayed" : " resumed";
   } else {
     for (const auto& [key, v] : e.fields) body += " " + key + "=" + jsonValue(v);
   }
@@ -127,6 +144,10 @@ void Transcript::print(const Effect& e) {
     std::string where = e.str("x") + " " + e.str("y") + " " + e.str("w") + " " + e.str("h");
     if (where == lastDock_) return;
     lastDock_ = where;
+  }
+  if (e.kind == "pointer" && format_ == TranscriptFormat::Text) {
+    if (e.str("shape") == lastPointer_) return;
+    lastPointer_ = e.str("shape");
   }
   out_ << (format_ == TranscriptFormat::Json ? formatJson(e) : formatText(e)) << '\n';
 }

@@ -16,13 +16,15 @@ std::string jsonString(std::string_view s);
 class Transcript {
  public:
   Transcript(std::ostream& out, TranscriptFormat format) : out_(out), format_(format) {}
-  // Prints E; the text form leaves out a dock that leaves the window where it was printed last.
+  // Prints E; the text form leaves out a dock that leaves the window where it was printed last,
+  // and a pointer shape that is the one shown already.
   void print(const host::emu::Effect& e);
 
  private:
   std::ostream& out_;
   TranscriptFormat format_;
   std::string lastDock_;
+  std::string lastPointer_ = "arrow";  // the host starts with the arrow
 };
 
 }  // namespace vantorix::app

@@ -23,6 +23,7 @@
 #include "app/draw.h"
 #include "app/session.h"
 #include "host/dialogs.h"
+#include "host/emu/access.h"
 #include "host/emu/host.h"
 #include "host/forms.h"
 
@@ -126,8 +127,7 @@ std::vector<Step> steps() {
   out.push_back({"DockTickFloor", [] {
                    auto d = std::make_shared<Desktop>(0);
                    return std::function<void()>([d] {
-                     host::Form f;
-                     f.bindWindow(d->toolbar().id);
+                     host::Form f = host::emu::Access::form(d->toolbar().id);
                      host::Twips x, y, w, h;
                      host::Application::getPosition(x, y, w, h);
                      f.setPosition(x + 60, y + 600, w - 120, 615);
@@ -145,7 +145,7 @@ std::vector<Step> steps() {
                  }});
   out.push_back({"ZoomTickFloor", [] {
                    auto d = std::make_shared<Desktop>(1, "menu \"400 %\" checked\n");
-                   host::UIObject button(d->toolbar().id, d->object("ZoomButton").id);
+                   host::UIObject button = host::emu::Access::object(d->toolbar().id, d->object("ZoomButton").id);
                    return std::function<void()>([d, button]() mutable {
                      for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
                        benchmark::DoNotOptimize(host::getMenuChoiceAttribute(z));
@@ -172,8 +172,7 @@ std::vector<Step> steps() {
                    };
                    return std::function<void()>([d, bare] {
                      Window* w = d->host().openDefinition(*bare, ":VTB:VANTORIX");
-                     host::Form f;
-                     f.bindWindow(w->id);
+                     host::Form f = host::emu::Access::form(w->id);
                      host::UIObject self = f.self();
                      for (int i = 0; i < 100; ++i) f.on("tabBox2.Align Left", host::EventKind::MouseEnter, {});
                      benchmark::DoNotOptimize(host::isFile(host::windowsDir() + "\\VANTORIX.INI"));

@@ -25,9 +25,9 @@ class WatchedSession : public app::Session {
  public:
   WatchedSession(app::SessionOptions o, Watch watch)
       : Session("test.session", std::move(o)), watch_(std::move(watch)) {}
-  DialogAnswer answer(const DialogRequest& request) override {
+  std::optional<DialogAnswer> answerNow(const DialogRequest& request) override {
     watch_(request, host());
-    return Session::answer(request);
+    return Session::answerNow(request);
   }
 
  private:
@@ -216,7 +216,6 @@ press "Center Horizontally"
 press "Group selected objects"
 press "Ungroup selected object"
 )" + c.dialogs + R"(expect none dialog
-expect none moved
 expect position "Form : A" A 100 100 500 300
 )");
 }
@@ -280,13 +279,13 @@ press "Compile Form"
 expect dialog msgInfo "Compile Information" *
 expect none dialog
 expect none sent
-expect none moved
-expect none group
 )";
-  if (!std::string(c.desktop).empty()) s += "expect position \"Form : A\" B 900 700 400 200\n";
+  if (!std::string(c.desktop).empty())
+    s += "expect position \"Form : A\" A 100 100 500 300\nexpect position \"Form : A\" B 900 700 400 200\n";
   auto run = testing::play(s);
   EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err << "\n" << run.out;
-  EXPECT_EQ(run.out.find("design window="), std::string::npos) << run.out;
+  for (const char* none : {"design \"", "moved \"", "group \""})
+    EXPECT_EQ(run.out.find(none), std::string::npos) << none << " in\n" << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutATarget, ::testing::ValuesIn(kNoTargets));
@@ -384,7 +383,8 @@ const CompileCase kCompile[] = {
      "expect sent keys \"%rl\" to \"Form : A\"\n", compileBox("2048", "0", "65536")},
     {"no statistics yet: blank numbers", "report \"Report : R\" design\n",
      "expect sent keys \"%rl\" to \"Report : R\"\n", compileBox("", "", "")},
-    {"no design target: the box still shows", "compile-info 7 8 9\n", "", compileBox("7", "8", "9")},
+    // Nothing compiled: the figures wait for the next compile, and the host holds none yet.
+    {"no design target: the box still shows", "compile-info 7 8 9\n", "", compileBox("", "", "")},
 };
 
 class Compile : public ::testing::TestWithParam<CompileCase> {};

@@ -87,16 +87,16 @@ expect status Info
 namespace vantorix {
 namespace {
 
-// The toolbar closed while its Info handler still waits on the about box: the handler resumes
-// on a closed form, its close of the about box fails quietly, and nothing is left running.
+// The toolbar closed by the host while its Info handler still waits on the about box: the
+// handler resumes on a closed form, its close of the about box fails quietly, and nothing is
+// left running.
 TEST(Frame, ClosingTheToolbarWhileInfoWaits) {
-  for (const char* closeIt : {"press Close", "close-toolbar"}) {
-    EXPECT_SESSION_PASSES(std::string(R"(form "Form : A" design
+  EXPECT_SESSION_PASSES(R"(form "Form : A" design
 open-toolbar
 tab 3
 press Info
 expect window About open
-)") + closeIt + R"(
+close-toolbar
 expect toolbar closed
 expect window About open
 wait 1000
@@ -104,7 +104,35 @@ press OK
 expect window About closed
 expect timer VANTORIX stopped
 )");
-  }
+}
+
+// While Info waits, the toolbar takes no input: its Close and a second Info are refused, and its
+// docking timer goes on.
+TEST(Frame, AToolbarWaitingOnTheAboutBoxRefusesClicks) {
+  auto run = testing::play(R"(form "Form : A" design
+open-toolbar
+tab 3
+press Info
+press Close
+press Info
+tab 2
+expect toolbar open
+expect tab 3
+app-window 300 0 12000 9000
+wait 300
+expect dock 360 600 11880 615
+press OK
+expect window About closed
+press Close
+expect toolbar closed
+)");
+  EXPECT_EQ(run.code, 0) << run.err << run.out;
+  std::size_t refused = 0;
+  for (std::size_t at = run.out.find("refused \"VANTORIX\""); at != std::string::npos;
+       at = run.out.find("refused \"VANTORIX\"", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 3u) << run.out;
+  EXPECT_EQ(run.out.find("window \"About\" open"), run.out.rfind("window \"About\" open")) << "one about box only";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/emu/access.h"
 #include "session_fixture.h"
 
 namespace host::emu {
@@ -31,7 +32,7 @@ class Events : public ::testing::Test {
   void log(Node& n, EventKind k, bool pass = false) {
     n.handlers[static_cast<std::size_t>(k)] = [this, &n, pass](UIObject, Event& e) {
       // The pre-filter pass names the object the event is bound for.
-      const Node& about = e.isPreFilter() ? *w->node(e.target().nodeId()) : n;
+      const Node& about = e.isPreFilter() ? *w->node(Access::nodeOf(e.target())) : n;
       seen.push_back((e.isPreFilter() ? "pre " : "") + about.callName() + " " + std::string(eventKindName(e.kind())));
       if (pass) e.passEvent();
     };

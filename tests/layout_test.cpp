@@ -1,6 +1,8 @@
 // The toolbar's objects as the host holds them once the form is open.
 #include <gtest/gtest.h>
 
+#include "host/emu/access.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -67,7 +69,7 @@ TEST(Layout, TabBoxOneIsAttachableEmptyAndNeverShown) {
   Node& box = t.object("tabBox1");
   EXPECT_TRUE(box.children.empty());
   EXPECT_FALSE(box.visible);
-  host::UIObject form(t.toolbar().id, t.toolbar().form->id), attached;
+  host::UIObject form = host::emu::Access::object(t.toolbar().id, t.toolbar().form->id), attached;
   EXPECT_TRUE(attached.attach(form, "tabBox1"));
 }
 

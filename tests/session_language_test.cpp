@@ -61,7 +61,7 @@ TEST(SessionErrors, NameTheFileAndLineAndStopWithTwo) {
       {"open-toolbar\npress \"Align Left\"\n", "test.session:2: cannot point at \"Align Left\": it is not shown"},
       {"open-toolbar\ntab 3\npress Deliver\n", "test.session:3: no object Deliver"},
       {"menu \"&Compile with Debug\" checked\nopen-toolbar\ntab 3\npress \"Deliver Form/Report\"\n",
-       "test.session:4: a msgQuestion"},
+       "test.session:4: the session ended with a msgQuestion dialog open"},
       {"file D:\\X.TXT\n", "test.session:1: cannot use the path D:\\X.TXT: drive D: does not exist"},
       {"type \"a\n", "test.session:1: a quoted word is not closed"},
   };

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
+#include "host/emu/access.h"
 #include "host/emu/host.h"
 
 namespace host {
 
+using emu::Access;
 using emu::Host;
 using emu::Mode;
 using emu::Node;
@@ -23,7 +25,7 @@ Window& live(std::uint32_t id) {
 std::string targetTitle(Host& h) {
   std::uint32_t aimed = h.takeAimed();
   Window* w = h.window(aimed);
-  return w ? w->title : std::string("active");
+  return w ? w->name() : std::string("active");
 }
 }  // namespace
 
@@ -42,7 +44,9 @@ bool WindowHandle::isDesign() const {
 void WindowHandle::menuAction(int action) {
   Host& h = Host::current();
   Window* w = h.window(window_);
-  h.record("sent", {{"menu", std::int64_t{action}}, {"target", w ? w->title : std::string("none")}});
+  h.record("sent", {{"menu", std::int64_t{action}},
+                    {"target", w ? w->name() : std::string("none")},
+                    {"window", w ? w->name() : std::string("none")}});
   h.menuActionIn(w, action);
 }
 
@@ -50,14 +54,14 @@ int WindowHandle::getSelectedObjects(std::vector<UIObject>& objects) const {
   Window& w = live(window_);
   objects.clear();
   for (auto id : w.selection)
-    if (w.node(id)) objects.emplace_back(w.id, id);
+    if (w.node(id)) objects.push_back(Access::object(w.id, id));
   return static_cast<int>(objects.size());
 }
 
 UIObject WindowHandle::active() const {
   Window& w = live(window_);
-  if (!w.selection.empty()) return UIObject(w.id, w.selection.front());
-  return UIObject(w.id, w.page->id);
+  if (!w.selection.empty()) return Access::object(w.id, w.selection.front());
+  return Access::object(w.id, w.page->id);
 }
 
 void WindowHandle::getPosition(Twips& x, Twips& y, Twips& wd, Twips& ht) const {
@@ -73,14 +77,14 @@ void WindowHandle::setPosition(Twips x, Twips y, Twips wd, Twips ht) {
   Window& w = live(window_);
   w.pos = {x, y, wd, ht};
   w.form->r = {0, 0, wd, ht};
-  h.record("dock", {{"window", w.title},
+  h.record("dock", {{"window", w.name()},
                     {"x", std::int64_t{x}},
                     {"y", std::int64_t{y}},
                     {"w", std::int64_t{wd}},
                     {"h", std::int64_t{ht}}});
 }
 
-std::string WindowHandle::title() const { return live(window_).title; }
+std::string WindowHandle::title() const { return live(window_).name(); }
 
 bool Form::attach(std::string_view title) {
   Window* w = Host::current().findWindow(title, WindowKind::Form);
@@ -114,6 +118,7 @@ void Form::wait() {
   Host::current().waitFor(window_);
 }
 
+
 void Form::close() {
   Host& h = Host::current();
   Window& w = live(window_);
@@ -122,7 +127,7 @@ void Form::close() {
 
 UIObject Form::self() const {
   Window& w = live(window_);
-  return UIObject(w.id, w.form->id);
+  return Access::object(w.id, w.form->id);
 }
 
 UIObject Form::object(std::string_view dottedName) const { return self().object(dottedName); }
@@ -187,7 +192,7 @@ void listTitles(std::vector<std::string>& names, bool (*keep)(const Window&)) {
   Host& h = Host::current();
   names.clear();
   for (Window* w : h.windows())
-    if (keep(*w)) names.push_back(w->title);
+    if (keep(*w)) names.push_back(w->name());
 }
 }  // namespace
 
@@ -203,14 +208,17 @@ void enumReportNames(std::vector<std::string>& names) {
 
 void menuAction(int action) {
   Host& h = Host::current();
-  h.record("sent", {{"menu", std::int64_t{action}}, {"target", std::string("none")}});
-  Window* a = h.activeWindow();
-  h.menuActionIn(a, action);
+  // With no window named, the command goes to the window whose menu bar the host shows.
+  Window* shown = h.shownBarWindow();
+  h.record("sent", {{"menu", std::int64_t{action}},
+                    {"target", std::string("none")},
+                    {"window", shown ? shown->name() : std::string("none")}});
+  h.menuActionIn(shown, action);
 }
 
 void sendKeys(std::string_view keys) {
   Host& h = Host::current();
-  h.record("sent", {{"keys", std::string(keys)}, {"target", targetTitle(h)}});
+  h.typeKeys(keys, targetTitle(h));
 }
 
 void Application::getPosition(Twips& x, Twips& y, Twips& w, Twips& h) {
@@ -221,8 +229,8 @@ void Application::getPosition(Twips& x, Twips& y, Twips& w, Twips& h) {
   h = r.h;
 }
 
-void delayScreenUpdates(bool delay) { Host::current().screenUpdatesDelayed = delay; }
+void delayScreenUpdates(bool delay) { Host::current().setScreenUpdatesDelayed(delay); }
 
-void setMouseShape(MouseShape shape) { Host::current().pointerShape = shape; }
+void setMouseShape(MouseShape shape) { Host::current().setPointerShape(shape); }
 
 }  // namespace host

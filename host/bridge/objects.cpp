@@ -1,11 +1,14 @@
 // UI object handles and events: the bridge side of the emulated host's object tree.
 #include <cstdio>
 
+#include "host/emu/access.h"
+#include "host/emu/designer.h"
 #include "host/emu/host.h"
 #include "host/event.h"
 
 namespace host {
 
+using emu::Access;
 using emu::Host;
 using emu::Node;
 using emu::Window;
@@ -19,8 +22,8 @@ struct Bound {
 
 Bound bound(const UIObject& o) {
   Host& h = Host::current();
-  Window* w = h.window(o.windowId());
-  Node* n = w ? w->node(o.nodeId()) : nullptr;
+  Window* w = h.window(Access::windowOf(o));
+  Node* n = w ? w->node(Access::nodeOf(o)) : nullptr;
   if (!n) throw HostError("the object is no longer on the desktop");
   return {h, *w, *n};
 }
@@ -99,13 +102,13 @@ UIObject UIObject::object(std::string_view dottedName) const {
 UIObject UIObject::container() const {
   Bound b = bound(*this);
   if (!b.node.parent) throw HostError("the form has no container");
-  return UIObject(b.window.id, b.node.parent->id);
+  return Access::object(b.window.id, b.node.parent->id);
 }
 
 UIObject UIObject::first() const {
   Bound b = bound(*this);
   if (b.node.children.empty()) return {};
-  return UIObject(b.window.id, b.node.children.front()->id);
+  return Access::object(b.window.id, b.node.children.front()->id);
 }
 
 std::string UIObject::name() const {
@@ -142,7 +145,7 @@ void UIObject::setPosition(Twips x, Twips y, Twips w, Twips h) {
   Bound b = bound(*this);
   b.node.r = {x, y, w, h};
   if (isDesignObject(b.window))
-    b.host.record("moved", {{"window", b.window.title},
+    b.host.record("moved", {{"window", b.window.name()},
                             {"object", b.node.callName()},
                             {"x", std::int64_t{x}},
                             {"y", std::int64_t{y}},
@@ -186,7 +189,7 @@ void UIObject::setLabelText(std::string_view text) {
   Bound b = bound(*this);
   if (b.node.kind == ObjectKind::Button && !b.node.children.empty() &&
       b.node.children.front()->kind == ObjectKind::Text) {
-    UIObject(b.window.id, b.node.children.front()->id).setValue(text);
+    Access::object(b.window.id, b.node.children.front()->id).setValue(text);
     return;
   }
   b.node.text = std::string(text);
@@ -236,35 +239,20 @@ void UIObject::mouseClick() {
 void UIObject::setGroupObjects(bool group) {
   Bound b = bound(*this);
   Window& w = b.window;
-  auto refuse = [&](const std::string& why) {
-    b.host.record("group", {{"window", w.title}, {"value", group}, {"ok", false}});
-    throw HostError(why);
-  };
-  if (!w.isDesign()) refuse("not a design window");
-  if (group) {
-    if (w.selection.size() < 2) refuse("select two or more objects to group");
-    int g = w.nextGroup++;
-    for (auto id : w.selection)
-      if (Node* n = w.node(id)) n->group = g;
-  } else {
-    int g = 0;
-    for (auto id : w.selection)
-      if (Node* n = w.node(id); n && n->group) g = n->group;
-    if (!g) refuse("no group is selected");
-    for (auto& [id, n] : w.nodes)
-      if (n->group == g) n->group = 0;
-  }
-  b.host.record("group", {{"window", w.title}, {"value", group}, {"ok", true}});
+  std::string why = w.isDesign() ? (group ? emu::groupSelection(b.host, w) : emu::ungroupSelection(b.host, w))
+                                 : std::string("not a design window");
+  b.host.record("group", {{"window", w.name()}, {"value", group}, {"ok", why.empty()}});
+  if (!why.empty()) throw HostError(why);
 }
 
 void Event::doDefault() {
-  if (defaultDone || !defaultAction) return;
-  defaultDone = true;
-  defaultAction();
+  if (defaultDone_ || !defaultAction_) return;
+  defaultDone_ = true;
+  defaultAction_();
 }
 
-void Event::disableDefault() { defaultDisabled = true; }
+void Event::disableDefault() { defaultDisabled_ = true; }
 
-void Event::passEvent() { passed = true; }
+void Event::passEvent() { passed_ = true; }
 
 }  // namespace host

@@ -14,26 +14,26 @@ using emu::DialogRequest;
 using emu::Host;
 
 void msgInfo(std::string_view title, std::string_view text) {
-  Host::current().dialog({"msgInfo", std::string(title), std::string(text), {}}, false);
+  Host::current().dialog({"msgInfo", std::string(title), std::string(text), {}});
 }
 
 void msgStop(std::string_view title, std::string_view text) {
-  Host::current().dialog({"msgStop", std::string(title), std::string(text), {}}, false);
+  Host::current().dialog({"msgStop", std::string(title), std::string(text), {}});
 }
 
 std::string msgQuestion(std::string_view title, std::string_view text) {
-  auto a = Host::current().dialog({"msgQuestion", std::string(title), std::string(text), {}}, true);
+  auto a = Host::current().dialog({"msgQuestion", std::string(title), std::string(text), {}});
   return a.text;
 }
 
 void view(std::string& value, std::string_view title) {
-  auto a = Host::current().dialog({"view", std::string(title), value, {}}, true);
+  auto a = Host::current().dialog({"view", std::string(title), value, {}});
   if (!a.cancelled) value = a.text;
 }
 
 void errorShow() {
   Host& h = Host::current();
-  h.dialog({"errorShow", "Error", h.lastError(), {}}, false);
+  h.dialog({"errorShow", "Error", h.lastError(), {}});
 }
 
 bool fileBrowser(std::string& fileName, FileBrowserInfo& info) {
@@ -42,7 +42,7 @@ bool fileBrowser(std::string& fileName, FileBrowserInfo& info) {
   if (info.allowableTypes & fbReport) offered += "reports ";
   if (info.allowableTypes & fbScript) offered += "scripts ";
   if (!offered.empty()) offered.pop_back();
-  auto a = Host::current().dialog({"fileBrowser", "Browse", offered, {}}, true);
+  auto a = Host::current().dialog({"fileBrowser", "Browse", offered, {}});
   if (a.cancelled) return false;
   fileName = a.file;
   info.alias = a.browser.alias;
@@ -56,12 +56,14 @@ void PopupMenu::addText(std::string_view text, int attributes) { items_.push_bac
 
 std::string PopupMenu::show() {
   DialogRequest r{"popup", "", "", {}};
+  // The record names every item, the checked one in brackets: "25 %, [50 %], 100 %".
   for (const auto& i : items_) {
-    if (!r.text.empty()) r.text += "|";
-    r.text += i.text;
-    r.items.emplace_back(i.text, (i.attributes & MenuChecked) != 0);
+    bool checked = (i.attributes & MenuChecked) != 0;
+    if (!r.items.empty()) r.text += ", ";
+    r.text += checked ? "[" + i.text + "]" : i.text;
+    r.items.emplace_back(i.text, checked);
   }
-  auto a = Host::current().dialog(r, true);
+  auto a = Host::current().dialog(r);
   return a.cancelled ? std::string() : a.text;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/emu/host.h"
+#include "host/types.h"
 
 namespace host::emu {
 
@@ -234,7 +235,6 @@ std::string freshName(std::string_view base, std::set<std::string>& taken) {
 struct Copier {
   Window& w;
   std::set<std::string>& taken;
-  std::map<int, int>& groups;
 
   Node& copy(const Node& from, Node& into) {
     auto n = std::make_unique<Node>();
@@ -251,11 +251,6 @@ struct Copier {
     n->recno = from.recno;
     n->rowNo = from.rowNo;
     n->field = from.field;
-    if (from.group) {
-      auto [it, fresh] = groups.try_emplace(from.group, 0);
-      if (fresh) it->second = w.nextGroup++;
-      n->group = it->second;
-    }
     Node& ref = *n;
     w.nodes[ref.id] = &ref;
     into.children.push_back(std::move(n));
@@ -280,8 +275,7 @@ std::optional<Change> duplicate(Host& host, Window& w) {
   std::set<std::string> taken;
   for (const auto& [id, n] : w.nodes)
     if (!n->name.empty()) taken.insert(upper(n->name));
-  std::map<int, int> groups;
-  Copier copier{w, taken, groups};
+  Copier copier{w, taken};
   Recording rec(w);
   std::vector<Node*> copies;
   for (Node* n : chosen) {
@@ -397,6 +391,154 @@ bool designerCommand(Host& host, Window& w, int action) {
   record(change->objects);
   w.lastDesignChange = std::make_shared<DesignChange>(std::move(*change));
   return true;
+}
+
+}  // namespace host::emu
+
+namespace host::emu {
+
+Node* findDesignObject(const Window& w, std::string_view name) {
+  std::vector<Node*> stack{w.form.get()};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (n != w.form.get() && ((!n->name.empty() && equalsNoCase(n->name, name)) ||
+                              (n->name.empty() && !n->label.empty() && equalsNoCase(n->label, name))))
+      return n;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+  }
+  return nullptr;
+}
+
+Node& addDesignObject(Window& w, std::string_view name, ObjectKind kind, std::string_view container, Rect r) {
+  Node* parent = w.page;
+  if (!container.empty()) {
+    parent = findDesignObject(w, container);
+    if (!parent) throw HostError("no object " + std::string(container) + " in " + w.name());
+  }
+  if (parent->child(name)) throw HostError("an object " + std::string(name) + " is already in its container");
+  auto n = std::make_unique<Node>();
+  n->id = w.nextNode++;
+  n->parent = parent;
+  n->kind = kind;
+  n->name = std::string(name);
+  n->r = r;
+  n->look.fill = kind == ObjectKind::Line ? Transparent : White;
+  n->look.frame = kind == ObjectKind::Line || kind == ObjectKind::Text ? Frame::None : Frame::Single;
+  Node& ref = *n;
+  w.nodes[ref.id] = &ref;
+  parent->children.push_back(std::move(n));
+  return ref;
+}
+
+void selectObjects(Window& w, const std::vector<std::string>& names) {
+  std::vector<std::uint32_t> chosen;
+  for (const auto& name : names) {
+    Node* n = findDesignObject(w, name);
+    if (!n) throw HostError("no object " + name + " in " + w.name());
+    chosen.push_back(n->id);
+  }
+  w.selection = std::move(chosen);
+}
+
+namespace {
+std::string freeGroupName(const Window& w) {
+  std::set<std::string> taken;
+  for (const auto& [id, n] : w.nodes)
+    if (!n->name.empty()) taken.insert(upper(n->name));
+  for (unsigned long n = 1;; ++n)
+    if (!taken.count("GROUP" + std::to_string(n))) return "Group" + std::to_string(n);
+}
+
+std::size_t indexIn(const Node& parent, const Node& child) {
+  for (std::size_t i = 0; i < parent.children.size(); ++i)
+    if (parent.children[i].get() == &child) return i;
+  return parent.children.size();
+}
+}  // namespace
+
+std::string groupSelection(Host& host, Window& w) {
+  auto chosen = selected(w);
+  if (chosen.size() < 2) return "select two or more objects to group";
+  Node& box = *chosen.front()->parent;
+  for (Node* n : chosen)
+    if (n->parent != &box) return "the objects to group lie in different containers";
+  std::int64_t x0 = chosen.front()->r.x, y0 = chosen.front()->r.y, x1 = x0, y1 = y0;
+  for (Node* n : chosen) {
+    x0 = std::min<std::int64_t>(x0, n->r.x);
+    y0 = std::min<std::int64_t>(y0, n->r.y);
+    x1 = std::max<std::int64_t>(x1, std::int64_t{n->r.x} + n->r.w);
+    y1 = std::max<std::int64_t>(y1, std::int64_t{n->r.y} + n->r.h);
+  }
+  auto g = std::make_unique<Node>();
+  g->id = w.nextNode++;
+  g->parent = &box;
+  g->kind = ObjectKind::Group;
+  g->name = freeGroupName(w);
+  g->r = {static_cast<Twips>(x0), static_cast<Twips>(y0), static_cast<Twips>(x1 - x0), static_cast<Twips>(y1 - y0)};
+  g->look.fill = Transparent;
+  // The group takes the place of its topmost member in the stacking order; the members keep
+  // their order among themselves.
+  std::size_t at = 0;
+  std::set<const Node*> picked(chosen.begin(), chosen.end());
+  for (std::size_t i = 0; i < box.children.size(); ++i)
+    if (picked.count(box.children[i].get())) at = i;
+  std::vector<std::unique_ptr<Node>> kept;
+  std::size_t before = 0;
+  for (std::size_t i = 0; i < box.children.size(); ++i) {
+    auto& k = box.children[i];
+    if (picked.count(k.get())) {
+      k->r.x -= g->r.x;
+      k->r.y -= g->r.y;
+      k->parent = g.get();
+      g->children.push_back(std::move(k));
+    } else {
+      if (i < at) ++before;
+      kept.push_back(std::move(k));
+    }
+  }
+  Node& ref = *g;
+  w.nodes[ref.id] = &ref;
+  kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(before), std::move(g));
+  box.children = std::move(kept);
+  w.selection = {ref.id};
+  w.lastDesignChange.reset();
+  host.record("design", {{"window", w.name()},
+                         {"command", std::string("Group")},
+                         {"objects", std::vector<std::string>{host.objectName(w, ref)}}});
+  return {};
+}
+
+std::string ungroupSelection(Host& host, Window& w) {
+  Node* g = nullptr;
+  for (Node* n : selected(w))
+    if (n->kind == ObjectKind::Group) {
+      g = n;
+      break;
+    }
+  if (!g) return "no group is selected";
+  Node& box = *g->parent;
+  std::size_t at = indexIn(box, *g);
+  std::vector<std::uint32_t> members;
+  std::vector<std::unique_ptr<Node>> moved;
+  for (auto& k : g->children) {
+    k->r.x += g->r.x;
+    k->r.y += g->r.y;
+    k->parent = &box;
+    members.push_back(k->id);
+    moved.push_back(std::move(k));
+  }
+  std::string name = host.objectName(w, *g);
+  w.nodes.erase(g->id);
+  box.children.erase(box.children.begin() + static_cast<std::ptrdiff_t>(at));
+  box.children.insert(box.children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(moved.begin()),
+                      std::make_move_iterator(moved.end()));
+  w.selection = std::move(members);
+  w.lastDesignChange.reset();
+  host.record("design", {{"window", w.name()},
+                         {"command", std::string("Ungroup")},
+                         {"objects", std::vector<std::string>{name}}});
+  return {};
 }
 
 }  // namespace host::emu

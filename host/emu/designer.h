@@ -1,6 +1,6 @@
 #pragma once
-// The design window's own menu commands on its selection: align, size, space, stacking order,
-// duplicate, and one level of undo of these.
+// The designer of a design window: its objects, the selection, groups, and its own menu
+// commands on the selection (align, size, space, stacking order, duplicate, one level of undo).
 //
 // Align, size and space work on the selected objects that share the first selected object's
 // container (positions are relative to it); selected objects elsewhere stay as they are. Align
@@ -8,13 +8,36 @@
 // object is no anchor. Bring to Front, Send to Back and Duplicate act on every selected object
 // within its own container. Undo puts back the window's last of these commands, unless an object
 // it changed has been changed again since.
+//
+// A group is an object of its own ("Group1", "Group2", ..., unique in the design) that holds its
+// members, their positions relative to it, and takes their bounding box.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/emu/tree.h"
+
 namespace host::emu {
 
 class Host;
 struct Window;
 
-// Carries out ACTION in the design window W when it is one of the designer's commands and records
-// one "design" effect {window, command, objects} when it acted. False for any other action.
+// Carries out ACTION in the design window W when it is one of the designer's commands on the
+// selection and records one "design" effect {window, command, objects} when it acted. False for
+// any other action.
 bool designerCommand(Host& host, Window& w, int action);
+
+// A design object of KIND named NAME in CONTAINER ("" for the page); raises HostError when the
+// container is unknown or the name taken there.
+Node& addDesignObject(Window& w, std::string_view name, ObjectKind kind, std::string_view container, Rect r);
+// The selection, in that order; raises HostError for a name that no object bears.
+void selectObjects(Window& w, const std::vector<std::string>& names);
+// An object anywhere in the window, by name or, for an unnamed one, its label.
+Node* findDesignObject(const Window& w, std::string_view name);
+
+// Groups the selected objects (two or more, in one container) and selects the group; ungroups
+// the selected group and selects its members. Empty, or why it cannot be done.
+std::string groupSelection(Host& host, Window& w);
+std::string ungroupSelection(Host& host, Window& w);
 
 }  // namespace host::emu

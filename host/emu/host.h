@@ -1,82 +1,44 @@
 #pragma once
-// The emulated host: a desktop of windows, their objects and events, timers on a virtual
-// clock, dialogs answered by an input source, files on virtual drives, and form modules.
+// The emulated host: a thin face over its parts. The desktop (windows on one screen, activation,
+// modal dialogs), the event loop (clock, timers, nested loops over an input source), menu bars,
+// the designer, the module loader, plus drives, profiles and the one recorder of effects.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "host/dialogs.h"
+#include "host/emu/desktop.h"
+#include "host/emu/event_loop.h"
+#include "host/emu/menu_bar.h"
+#include "host/emu/module_loader.h"
 #include "host/emu/recorder.h"
 #include "host/emu/tree.h"
+#include "host/emu/window.h"
 #include "host/emu/world.h"
 #include "host/layout.h"
 
 namespace host::emu {
 
-enum class WindowKind { Form, Report, Other };
-enum class Mode { Design, Run };
-
-struct DesignChange;  // what the designer's last command changed, for its undo
-
-struct Window {
-  std::uint32_t id = 0;
-  std::string title;
-  WindowKind kind = WindowKind::Other;
-  Mode mode = Mode::Run;
-  Rect pos;              // in the host's window coordinates, twips
-  bool palette = false;  // a window without caption, kept out of first place in the desktop list
-  bool mouseActivate = true;
-  bool seeMouseMove = false;
-  bool open = true;
-  std::string path;            // the file it was opened from, if any
-  std::unique_ptr<Node> form;  // the form itself; its first child is the page
-  Node* page = nullptr;
-  std::unordered_map<std::uint32_t, Node*> nodes;
-  std::uint32_t nextNode = 1;
-  const FormDefinition* def = nullptr;
-  std::unique_ptr<FormCode> code;
-  std::shared_ptr<void> module;          // keeps the module file loaded while its code lives
-  std::vector<std::uint32_t> selection;  // design windows: selected objects, in order
-  int nextGroup = 1;
-  std::shared_ptr<DesignChange> lastDesignChange;
-
-  Node* node(std::uint32_t id) const;
-  bool isDesign() const { return mode == Mode::Design && (kind == WindowKind::Form || kind == WindowKind::Report); }
+// A dialog window's question and, once given, its answer.
+struct DialogState {
+  DialogRequest request;
+  std::optional<DialogAnswer> answer;
+  std::uint32_t returnTo = 0;  // the window that was active when it opened
 };
 
-struct DialogRequest {
-  std::string kind;  // msgInfo, msgStop, msgQuestion, view, errorShow, fileBrowser, popup
-  std::string title;
-  std::string text;
-  std::vector<std::pair<std::string, bool>> items;  // popup items and their check marks
-};
-
-struct DialogAnswer {
-  bool cancelled = false;
-  std::string text;  // answer, typed text or chosen item
-  FileBrowserInfo browser;
-  std::string file;
-};
-
-class InputSource {
- public:
-  virtual ~InputSource() = default;
-  // The answer to a dialog that needs one. A source that has none raises its own error.
-  virtual DialogAnswer answer(const DialogRequest& request) = 0;
-  // Carries out the next input (a modal loop's turn); false when there is none left.
-  virtual bool step() = 0;
-};
-
-struct Point {
-  Twips x = 0, y = 0;
+// Where a person would point to reach an object: the middle of the part of it that no window
+// above covers.
+struct Aim {
+  enum class Result { Ok, Hidden, Covered } result = Result::Hidden;
+  Point at;                        // screen twips
+  const Window* cover = nullptr;   // Covered: the topmost window over it
 };
 
 class Host {
@@ -91,37 +53,51 @@ class Host {
 
   World& world() { return world_; }
   Recorder& recorder() { return recorder_; }
-  std::int64_t now() const { return now_; }
-  void setInput(InputSource* input) { input_ = input; }
-  InputSource* input() const { return input_; }
+  Desktop& desktop() { return desktop_; }
+  const Desktop& desktop() const { return desktop_; }
+  EventLoop& loop() { return loop_; }
+  std::int64_t now() const { return loop_.now(); }
+  void setInput(InputSource* input) { loop_.setInput(input); }
+  InputSource* input() const { return loop_.input(); }
   // Program to start for a program name of the host ("write"); none means record only.
   void setProgram(std::string name, std::vector<std::string> command);
 
   // Desktop.
   Window& openWindow(std::string title, WindowKind kind, Mode mode);
-  Window* window(std::uint32_t id) const;
-  Window* findWindow(std::string_view title) const;  // topmost of that title
-  Window* findWindow(std::string_view title, WindowKind kind) const;
-  std::vector<Window*> windows() const;  // topmost first; palettes after documents
-  void bringToTop(Window& w);
-  void activate(Window& w);
-  Window* activeWindow() const;
+  Window* window(std::uint32_t id) const { return desktop_.window(id); }
+  Window* findWindow(std::string_view title) const { return desktop_.find(title); }
+  Window* findWindow(std::string_view title, WindowKind kind) const { return desktop_.find(title, kind); }
+  std::vector<Window*> windows() const { return desktop_.desktopList(); }  // documents first, then palettes
+  void activate(Window& w);  // raises it and makes it the active window
+  void bringToTop(Window& w) { activate(w); }
+  Window* activeWindow() const { return desktop_.active(); }
   void closeWindow(Window& w);
   void closeAll();
   Rect appWindow() const { return app_; }
-  void setAppWindow(Rect r) { app_ = r; }
+  void setAppWindow(Rect r);  // the windows on the desktop move with it; palettes stay
+  bool blocked(const Window& w) const { return desktop_.blocked(w); }
 
-  // Menu bar and statistics.
-  void setMenuChoice(std::string_view label, bool checked);
-  bool menuChecked(std::string_view label) const;
-  int menuAttributes(std::string_view label) const;
-  void setCompileInfo(DynArray info) { compileInfo_ = std::move(info); }
-  const DynArray& compileInfo() const { return compileInfo_; }
+  // Menu bars: each document window's own; the one shown is that of the document window
+  // activated last, or the desktop's own when none is open.
+  MenuBar& shownBar();
+  Window* shownBarWindow() const { return desktop_.lastDocument(); }
+  void setMenuChoice(std::string_view label, bool checked) { shownBar().set(label, checked); }
+  bool menuChecked(std::string_view label) { return shownBar().checked(label); }
+  int menuAttributes(std::string_view label) { return shownBar().attributes(label); }
+  // Figures that the next compile of a design window yields; the latest compile's, for all.
+  void queueCompileInfo(DynArray info) { compileQueue_.push_back(std::move(info)); }
+  const DynArray& compileInfo() const { return compiled_; }
+  // The host carries out a menu command in W (a design window's designer), as if chosen there.
+  void menuActionIn(Window* w, int action);
+  // Keystrokes typed into the active window: "%" is Alt with the next key; an Alt key opens the
+  // menu of that accelerator and the next key chooses in it. TARGET is what the transcript names.
+  void typeKeys(std::string_view keys, const std::string& target);
 
   // Design objects.
-  Node& addDesignObject(Window& w, std::string_view name, std::string_view container, Rect r);
+  Node& addDesignObject(Window& w, std::string_view name, std::string_view container, Rect r,
+                        ObjectKind kind = ObjectKind::Box);
   void select(Window& w, const std::vector<std::string>& names);
-  Node* findObject(Window& w, std::string_view name) const;  // anywhere in the window, by name or label
+  Node* findObject(const Window& w, std::string_view name) const;  // by name or label
 
   // Files and modules.
   std::optional<std::filesystem::path> realPath(std::string_view hostPath) const;
@@ -140,20 +116,38 @@ class Host {
   const std::string& lastError() const { return lastError_; }
   bool startProgram(const std::vector<std::string>& argv);
 
-  // Events and input.
+  // Events.
   void dispatch(Window& w, Node& target, Event& ev);
   void send(Window& w, Node& target, EventKind kind, int id = 0);
-  void advance(std::int64_t ms);  // time passes; timers fire in order
+  // The host announces a menu action to a form (as on a change of directory); true when refused.
+  bool announce(Window& w, int action);
+
+  // Time.
+  void advance(std::int64_t ms) { loop_.advance(ms); }
   void setTimer(Window& w, Node& n, int ms);
   void killTimer(Window& w, Node& n);
-  bool timerRunning(std::uint32_t window, std::uint32_t node) const;
-  std::optional<Point> aimAt(Window& w, const Node& n) const;  // middle of its visible part
-  void pointTo(Window& w, Point p);                            // enter and exit events follow
+  bool timerRunning(std::uint32_t window, std::uint32_t node) const { return loop_.running(window, node); }
+
+  // The pointer: one position on the screen; each event goes to the topmost window there.
+  Aim aim(const Window& w, const Node& n) const;
+  std::optional<Point> aimAt(const Window& w, const Node& n) const;  // screen point, when Ok
+  void pointTo(Point screen);                                         // enter and exit events follow
+  void pointTo(const Window& w, Point local) { pointTo(Point{w.pos.x + local.x, w.pos.y + local.y}); }
   void pointerLeave();
+  Point pointer() const { return pointer_; }
+  Window* pointerWindow() const { return desktop_.windowAt(pointer_); }
   Node* pointed() const;  // the object under the pointer
   void press();           // left button down and up where the pointer is
   void rightDown();
-  void waitFor(std::uint32_t window);  // a nested modal loop until the window closes
+  MouseShape pointerShape() const { return pointerShape_; }
+  void setPointerShape(MouseShape shape);
+  bool screenUpdatesDelayed() const { return updatesDelayed_; }
+  void setScreenUpdatesDelayed(bool delayed);
+
+  // Modal loops.
+  // A nested loop until window ID closes; the form running now takes no input meanwhile. False
+  // when the inputs ran out first (the window is then closed).
+  bool waitFor(std::uint32_t id);
   std::uint32_t runningWindow() const { return running_.empty() ? 0 : running_.back(); }
   void noteAimed(std::uint32_t window) { aimed_ = window; }
   std::uint32_t takeAimed() {
@@ -161,13 +155,12 @@ class Host {
     aimed_ = 0;
     return a;
   }
-  void menuActionIn(Window* w, int action);  // the host carries out a menu command
-  // The host announces a menu action to a form (as on a change of directory); true when refused.
-  bool announce(Window& w, int action);
-  DialogAnswer dialog(const DialogRequest& request, bool needsAnswer);
-
-  MouseShape pointerShape = MouseShape::Arrow;
-  bool screenUpdatesDelayed = false;
+  // Shows a dialog as a modal window and returns its answer: one the input gives at once, or
+  // one given inside the dialog's nested loop.
+  DialogAnswer dialog(const DialogRequest& request);
+  Window* openDialog() const { return desktop_.modal(); }
+  // The open dialog takes A as its answer, given now.
+  void answerDialog(const DialogAnswer& a);
 
   // Recording helpers.
   void record(std::string kind, std::vector<std::pair<std::string, FieldValue>> fields);
@@ -176,6 +169,7 @@ class Host {
  private:
   friend class DispatchDepth;
   Window& makeWindow(std::string title, WindowKind kind, Mode mode);
+  void showWindow(Window& w, bool takeActivation);
   Window* openModuleForm(const std::filesystem::path& file, std::string_view hostName);
   // The real file behind a user's form, report or script, or nothing with the reason set.
   std::optional<std::filesystem::path> userFile(std::string_view name, const std::string& why, std::string_view kind,
@@ -185,44 +179,40 @@ class Host {
   Node& newNode(Window& w, Node& parent);
   void openObject(Window& w, Node& n, EventKind kind);
   void sendPointerChain(Window* w, std::vector<std::uint32_t> chain);
-  void collectGarbage();
+  Node* hitAt(Window& w, Point screen) const;
+  void fireTimer(std::uint32_t window, std::uint32_t node);
+  void runMenuItem(Window& w, const MenuItemDef& item);
+  Window& openDialogWindow(const DialogRequest& request);
+  void closeDialogWindow(Window& d);
+  void recordActivation(Window& w);
 
   World world_;
   Recorder recorder_;
-  InputSource* input_ = nullptr;
-  std::int64_t now_ = 0;
+  ModuleLoader modules_;  // outlives the windows whose code it holds
+  Desktop desktop_;
+  EventLoop loop_;
   Rect app_{0, 0, 12000, 9000};
-  std::uint32_t nextWindow_ = 1;
-  std::unordered_map<std::uint32_t, std::unique_ptr<Window>> windows_;
-  std::vector<Window*> zorder_;  // open windows, topmost first
-  std::uint32_t active_ = 0;
-  std::vector<std::pair<std::string, bool>> menu_;
-  DynArray compileInfo_;
+  MenuBar desktopBar_;
+  std::deque<DynArray> compileQueue_;
+  DynArray compiled_;
   std::set<std::string> failWrites_;
   std::string windowsDir_ = "C:\\WINDOWS";
   std::string lastError_;
   std::map<std::string, std::vector<std::string>> programs_;
-  std::map<std::string, std::shared_ptr<void>> modules_;
 
-  struct Timer {
-    std::uint32_t window, node;
-    int interval;
-    std::int64_t due;
-    std::uint64_t seq;
-  };
-  std::vector<Timer> timers_;
-  std::uint64_t timerSeq_ = 0;
-
-  std::uint32_t pointerWindow_ = 0;
-  Point pointer_;
+  Point pointer_{-1, -1};
+  std::uint32_t chainWindow_ = 0;
   std::vector<std::uint32_t> chain_;  // entered objects, outermost first
   std::uint32_t armed_ = 0;           // the button under a pressed left button
+  MouseShape pointerShape_ = MouseShape::Arrow;
+  bool updatesDelayed_ = false;
 
   std::vector<std::uint32_t> running_;  // windows whose handlers are running, innermost last
   int depth_ = 0;
-  std::vector<std::unique_ptr<Window>> graveyard_;
   std::uint32_t aimed_ = 0;
   Host* previous_ = nullptr;
 };
+
+std::string_view mouseShapeName(MouseShape shape);
 
 }  // namespace host::emu

@@ -13,7 +13,9 @@
 
 namespace host::emu {
 
-using FieldValue = std::variant<std::int64_t, std::string, bool, std::vector<std::string>>;
+// A popup's items, each with its check mark.
+using MenuItems = std::vector<std::pair<std::string, bool>>;
+using FieldValue = std::variant<std::int64_t, std::string, bool, std::vector<std::string>, MenuItems>;
 
 struct Effect {
   std::int64_t t = 0;  // virtual milliseconds

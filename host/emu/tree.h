@@ -37,7 +37,6 @@ struct Node {
   int recno = 0;
   int rowNo = 0;
   std::string field;  // the table field a field object shows
-  int group = 0;      // design objects: the group they belong to, 0 for none
 
   const Handler& handler(EventKind k) const { return handlers[static_cast<std::size_t>(k)]; }
   // Name or label, whichever calls the object.

@@ -9,6 +9,10 @@
 
 namespace host {
 
+namespace emu {
+struct Access;  // the emulated host's side of handles and events
+}
+
 enum class EventKind {
   Open,
   Close,
@@ -72,12 +76,9 @@ class UIObject {
 
   bool operator==(const UIObject&) const = default;
 
-  // Host side.
-  UIObject(std::uint32_t window, std::uint32_t node) : window_(window), node_(node) {}
-  std::uint32_t windowId() const { return window_; }
-  std::uint32_t nodeId() const { return node_; }
-
  private:
+  friend struct emu::Access;
+  UIObject(std::uint32_t window, std::uint32_t node) : window_(window), node_(node) {}
   std::uint32_t window_ = 0;
   std::uint32_t node_ = 0;
 };
@@ -96,15 +97,13 @@ class Event {
   void disableDefault();  // the host's default does not happen
   void passEvent();       // hand the event on to the container after this handler
 
-  // Host side.
-  Event(EventKind kind, UIObject target, int id = 0) : kind_(kind), id_(id), target_(target) {}
-  void setPreFilter(bool p) { preFilter_ = p; }
-  std::function<void()> defaultAction;
-  bool defaultDone = false;
-  bool defaultDisabled = false;
-  bool passed = false;
-
  private:
+  friend struct emu::Access;
+  Event(EventKind kind, UIObject target, int id = 0) : kind_(kind), id_(id), target_(target) {}
+  std::function<void()> defaultAction_;
+  bool defaultDone_ = false;
+  bool defaultDisabled_ = false;
+  bool passed_ = false;
   EventKind kind_;
   int id_ = 0;
   UIObject target_;

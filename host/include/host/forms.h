@@ -22,10 +22,9 @@ class WindowHandle {
   void getPosition(Twips& x, Twips& y, Twips& w, Twips& h) const;
   void setPosition(Twips x, Twips y, Twips w, Twips h);
   std::string title() const;
-  std::uint32_t windowId() const { return window_; }
-  void bindWindow(std::uint32_t window) { window_ = window; }  // host side
 
  protected:
+  friend struct emu::Access;
   bool bind(std::uint32_t window);
   std::uint32_t window_ = 0;
 };

@@ -10,7 +10,7 @@
 
 namespace host {
 
-enum class ObjectKind { Page, Box, Button, Text, Bitmap, Line, MultiRecord, Record, Field };
+enum class ObjectKind { Page, Box, Button, Text, Bitmap, Line, MultiRecord, Record, Field, Graphic, Group };
 enum class Frame { None, Single, Inset, Raised };
 enum class Align { Left, Center, Right };
 enum class Shown { Visible, Hidden };

@@ -1,0 +1,176 @@
+#include "host/emu/desktop.h"
+
+#include <algorithm>
+
+namespace host::emu {
+
+Node* Window::node(std::uint32_t id) const {
+  auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : it->second;
+}
+
+Desktop::Desktop() = default;
+
+Desktop::~Desktop() { clear(); }
+
+void Desktop::clear() {
+  // Code first: a form's code may still hold handles on the others.
+  for (auto& [id, w] : windows_) w->code.reset();
+  for (auto& w : graveyard_) w->code.reset();
+  stack_.clear();
+  history_.clear();
+  modal_.clear();
+  active_ = 0;
+  windows_.clear();
+  graveyard_.clear();
+}
+
+Window& Desktop::make() {
+  auto w = std::make_unique<Window>();
+  w->id = next_++;
+  w->stackAt = stack_.end();
+  Window& ref = *w;
+  windows_[ref.id] = std::move(w);
+  return ref;
+}
+
+void Desktop::show(Window& w) {
+  auto at = stack_.begin();
+  if (w.kind != WindowKind::Dialog)
+    while (at != stack_.end() && (*at)->kind == WindowKind::Dialog) ++at;
+  w.stackAt = stack_.insert(at, &w);
+}
+
+void Desktop::raise(Window& w) {
+  if (w.stackAt == stack_.end()) return;
+  auto at = w.stackAt;
+  // Climb over documents; stop under a palette or a dialog (a palette climbs over documents and
+  // palettes alike).
+  auto above = at;
+  while (above != stack_.begin()) {
+    auto prev = std::prev(above);
+    Window* over = *prev;
+    if (over->kind == WindowKind::Dialog && w.kind != WindowKind::Dialog) break;
+    if (w.isDocument() && over->palette) break;
+    above = prev;
+  }
+  if (above == at) return;
+  stack_.splice(above, stack_, at);
+}
+
+bool Desktop::activate(Window& w) {
+  raise(w);
+  if (w.isDocument()) {
+    if (w.historyAt) history_.erase(*w.historyAt);
+    history_.push_front(&w);
+    w.historyAt = history_.begin();
+  }
+  if (active_ == w.id) return false;
+  active_ = w.id;
+  return true;
+}
+
+Window* Desktop::lastDocument() const { return history_.empty() ? nullptr : history_.front(); }
+
+void Desktop::remove(Window& w) {
+  w.open = false;
+  if (w.stackAt != stack_.end()) {
+    stack_.erase(w.stackAt);
+    w.stackAt = stack_.end();
+  }
+  if (w.historyAt) {
+    history_.erase(*w.historyAt);
+    w.historyAt.reset();
+  }
+  std::erase(modal_, w.id);
+  if (active_ == w.id) active_ = 0;
+  auto it = windows_.find(w.id);
+  if (it == windows_.end()) return;
+  graveyard_.push_back(std::move(it->second));
+  windows_.erase(it);
+}
+
+void Desktop::forget(Window& w) {
+  auto it = windows_.find(w.id);
+  if (it != windows_.end()) windows_.erase(it);
+}
+
+void Desktop::collect() {
+  auto dead = std::move(graveyard_);
+  graveyard_.clear();
+  dead.clear();
+}
+
+Window* Desktop::window(std::uint32_t id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() || !it->second->open ? nullptr : it->second.get();
+}
+
+Window* Desktop::find(std::string_view title) const {
+  for (Window* w : stack_)
+    if (w->name() == title) return w;
+  return nullptr;
+}
+
+Window* Desktop::find(std::string_view title, WindowKind kind) const {
+  for (Window* w : stack_)
+    if (w->kind == kind && w->title == title) return w;
+  return nullptr;
+}
+
+std::vector<Window*> Desktop::desktopList() const {
+  std::vector<Window*> out;
+  out.reserve(stack_.size());
+  for (Window* w : stack_)
+    if (w->isDocument()) out.push_back(w);
+  for (Window* w : stack_)
+    if (w->palette && w->kind != WindowKind::Dialog) out.push_back(w);
+  return out;
+}
+
+Window* Desktop::windowAt(Point p) const {
+  for (Window* w : stack_)
+    if (w->pos.contains(p.x, p.y)) return w;
+  return nullptr;
+}
+
+namespace {
+// R less HOLE: up to four rectangles.
+void subtract(const Rect& r, const Rect& hole, std::vector<Rect>& out) {
+  Rect cut = intersect(r, hole);
+  if (cut.empty()) {
+    out.push_back(r);
+    return;
+  }
+  if (cut.y > r.y) out.push_back({r.x, r.y, r.w, cut.y - r.y});
+  if (cut.y + cut.h < r.y + r.h) out.push_back({r.x, cut.y + cut.h, r.w, r.y + r.h - cut.y - cut.h});
+  if (cut.x > r.x) out.push_back({r.x, cut.y, cut.x - r.x, cut.h});
+  if (cut.x + cut.w < r.x + r.w) out.push_back({cut.x + cut.w, cut.y, r.x + r.w - cut.x - cut.w, cut.h});
+}
+}  // namespace
+
+std::vector<Rect> Desktop::uncovered(const Window& w, const Rect& r, const Window** coveredBy) const {
+  std::vector<Rect> parts{r};
+  if (coveredBy) *coveredBy = nullptr;
+  for (Window* over : stack_) {
+    if (over == &w) break;
+    std::vector<Rect> next;
+    bool covers = false;
+    for (const Rect& part : parts) {
+      covers = covers || !intersect(part, over->pos).empty();
+      subtract(part, over->pos, next);
+    }
+    if (covers && coveredBy && !*coveredBy) *coveredBy = over;
+    parts = std::move(next);
+    if (parts.empty()) break;
+  }
+  return parts;
+}
+
+bool Desktop::blocked(const Window& w) const {
+  if (w.waits > 0) return true;
+  Window* m = modal();
+  return m && m != &w;
+}
+
+}  // namespace host::emu

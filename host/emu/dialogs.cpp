@@ -1,0 +1,169 @@
+// Dialogs as modal windows: centred on the application window (a popup at the pointer), owning
+// the desktop while they are up, answered at once by the input or inside their own nested loop.
+#include <algorithm>
+
+#include "host/emu/access.h"
+#include "host/emu/host.h"
+
+namespace host::emu {
+
+namespace {
+struct DialogShape {
+  std::string_view kind;
+  Twips w, h;
+  bool needsAnswer;
+  std::string_view buttons[2];
+};
+// clang-format off
+constexpr DialogShape kShapes[] = {
+    {"msgInfo",     5000, 1800, false, {"OK"}},
+    {"msgStop",     5000, 1800, false, {"OK"}},
+    {"errorShow",   5000, 1800, false, {"OK"}},
+    {"msgQuestion", 5000, 1800, true,  {"Yes", "No"}},
+    {"view",        5000, 2000, true,  {"OK", "Cancel"}},
+    {"fileBrowser", 7000, 5000, true,  {"Cancel"}},
+    {"popup",       1200, 0,    true,  {}},
+};
+// clang-format on
+constexpr Twips kPopupRow = 240;
+constexpr Twips kButtonW = 1200, kButtonH = 360, kMargin = 240;
+
+const DialogShape& shapeOf(std::string_view kind) {
+  for (const auto& s : kShapes)
+    if (s.kind == kind) return s;
+  return kShapes[0];
+}
+
+// How an answer reads in the transcript.
+std::string shown(const DialogRequest& r, const DialogAnswer& a) {
+  if (a.cancelled) return "cancel";
+  return r.kind == "fileBrowser" ? a.file : a.text;
+}
+}  // namespace
+
+Window& Host::openDialogWindow(const DialogRequest& r) {
+  const DialogShape& shape = shapeOf(r.kind);
+  Window& d = makeWindow(r.title, WindowKind::Dialog, Mode::Run);
+  d.form->name = r.kind;  // a box without a title is called by its kind
+  d.dialog = std::make_shared<DialogState>();
+  d.dialog->request = r;
+  Twips w = shape.w, h = shape.h;
+  if (r.kind == "popup") {
+    h = kPopupRow * static_cast<Twips>(std::max<std::size_t>(r.items.size(), 1));
+    Point at = pointer_.x < 0 ? Point{app_.x + app_.w / 2, app_.y + app_.h / 2} : pointer_;
+    d.pos = {at.x, at.y, w, h};
+  } else {
+    d.pos = {app_.x + (app_.w - w) / 2, app_.y + (app_.h - h) / 2, w, h};
+  }
+  d.form->r = {0, 0, w, h};
+  d.page->r = {0, 0, w, h};
+  d.page->look.fill = LightGray;
+  d.page->look.frame = Frame::Raised;
+  std::uint32_t id = d.id;
+  auto button = [&](std::string_view caption, Rect at, DialogAnswer answer, bool checked) {
+    Node& b = newNode(d, *d.page);
+    b.kind = ObjectKind::Button;
+    b.label = std::string(caption);
+    b.r = at;
+    b.look.fill = LightGray;
+    b.look.frame = checked ? Frame::Inset : Frame::Raised;  // the checked item stands pressed in
+    Node& text = newNode(d, b);
+    text.kind = ObjectKind::Text;
+    text.text = std::string(caption);
+    text.r = {0, 0, at.w, at.h};
+    text.look.align = Align::Center;
+    text.look.font = {"MS Sans Serif", 8, 700};
+    b.handlers[static_cast<std::size_t>(EventKind::PushButton)] = [this, id, answer](UIObject, Event&) {
+      if (Window* self = window(id); self && self->dialog && !self->dialog->answer) {
+        self->dialog->answer = answer;
+        record("answer", {{"dialog", self->dialog->request.kind}, {"answer", shown(self->dialog->request, answer)}});
+      }
+    };
+  };
+  if (r.kind == "popup") {
+    for (std::size_t i = 0; i < r.items.size(); ++i)
+      button(r.items[i].first, {0, static_cast<Twips>(i) * kPopupRow, w, kPopupRow},
+             DialogAnswer{false, r.items[i].first, {}, {}}, r.items[i].second);
+  } else {
+    Node& text = newNode(d, *d.page);
+    text.kind = ObjectKind::Text;
+    text.label = "text";
+    text.text = r.text;
+    text.r = {kMargin, kMargin, w - 2 * kMargin, h - 3 * kMargin - kButtonH};
+    text.look.font = {"MS Sans Serif", 8, 400};
+    Twips count = shape.buttons[1].empty() ? 1 : 2;
+    Twips x = (w - count * kButtonW - (count - 1) * kMargin) / 2;
+    for (std::string_view caption : shape.buttons) {
+      if (caption.empty()) continue;
+      DialogAnswer a{caption == "Cancel", std::string(caption), {}, {}};
+      if (r.kind == "view" && caption == "OK") a.text = r.text;  // the text left in the prompt
+      button(caption, {x, h - kMargin - kButtonH, kButtonW, kButtonH}, a, false);
+      x += kButtonW + kMargin;
+    }
+  }
+  d.dialog->returnTo = desktop_.active() ? desktop_.active()->id : 0;
+  showWindow(d, false);
+  desktop_.pushModal(d);
+  desktop_.activate(d);
+  return d;
+}
+
+void Host::closeDialogWindow(Window& d) {
+  if (!d.open) return;
+  std::uint32_t back = d.dialog ? d.dialog->returnTo : 0;
+  if (chainWindow_ == d.id) {
+    chainWindow_ = 0;
+    chain_.clear();
+  }
+  desktop_.remove(d);
+  // Activation goes back where it was when the dialog opened.
+  if (Window* w = window(back))
+    desktop_.activate(*w);
+  else if (Window* next = desktop_.lastDocument())
+    activate(*next);
+  if (depth_ == 0) desktop_.collect();
+}
+
+DialogAnswer Host::dialog(const DialogRequest& request) {
+  const DialogShape& shape = shapeOf(request.kind);
+  Window& d = openDialogWindow(request);
+  std::uint32_t id = d.id;
+  std::optional<DialogAnswer> now;
+  if (InputSource* in = input())
+    now = in->answerNow(request);
+  else if (!shape.needsAnswer)
+    now = DialogAnswer{false, "OK", {}, {}};
+  std::vector<std::pair<std::string, FieldValue>> f{
+      {"dialog", request.kind}, {"title", request.title}, {"text", request.text}};
+  if (now && shape.needsAnswer) f.emplace_back("answer", shown(request, *now));
+  if (request.kind == "popup") f.emplace_back("items", MenuItems(request.items));
+  record("dialog", std::move(f));
+  if (!now) {
+    if (!input()) {
+      closeDialogWindow(d);
+      throw HostError("a " + request.kind + " dialog needs an answer and nobody is there to give it");
+    }
+    bool ok = loop_.exec([&] {
+      Window* self = window(id);
+      return !self || self->dialog->answer.has_value();
+    });
+    Window* self = window(id);
+    if (!ok) {
+      if (self) closeDialogWindow(*self);
+      throw InputEnded{"the session ended with a " + request.kind + " dialog open: \"" + request.title + "\" \"" +
+                       request.text + "\""};
+    }
+    now = self && self->dialog->answer ? *self->dialog->answer : DialogAnswer{true, {}, {}, {}};
+  }
+  if (Window* self = window(id)) closeDialogWindow(*self);
+  return *now;
+}
+
+void Host::answerDialog(const DialogAnswer& a) {
+  Window* d = openDialog();
+  if (!d || !d->dialog || d->dialog->answer) return;
+  d->dialog->answer = a;
+  record("answer", {{"dialog", d->dialog->request.kind}, {"answer", shown(d->dialog->request, a)}});
+}
+
+}  // namespace host::emu

@@ -1,0 +1,257 @@
+// Events on their way through a form, the pointer on the screen, and the waits that nest.
+#include <algorithm>
+
+#include "host/emu/access.h"
+#include "host/emu/host.h"
+
+namespace host::emu {
+
+namespace {
+bool bubbles(EventKind k) {
+  switch (k) {
+    case EventKind::MouseDown:
+    case EventKind::MouseUp:
+    case EventKind::MouseRightDown:
+    case EventKind::MouseClick:
+    case EventKind::MenuAction:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+// Counts nested dispatches so that windows closed inside a handler outlive it.
+class DispatchDepth {
+ public:
+  DispatchDepth(Host& h, std::uint32_t window) : h_(h) {
+    ++h_.depth_;
+    h_.running_.push_back(window);
+  }
+  ~DispatchDepth() {
+    h_.running_.pop_back();
+    if (--h_.depth_ == 0) h_.desktop_.collect();
+  }
+
+ private:
+  Host& h_;
+};
+
+void Host::dispatch(Window& w, Node& target, Event& ev) {
+  DispatchDepth depth(*this, w.id);
+  std::uint32_t wid = w.id;
+  Node* form = w.form.get();
+  auto call = [&](Node& n) {
+    // Handlers are bound once, when the form's code is made, so no copy is needed to call one.
+    n.handler(ev.kind())(Access::object(wid, n.id), ev);
+    return window(wid) != nullptr;
+  };
+  if (&target != form && form->handler(ev.kind())) {
+    Access::setPreFilter(ev, true);
+    if (!call(*form)) return;
+    if (ev.errorCode() != 0) return;
+  }
+  Access::setPreFilter(ev, false);
+  for (Node* n = &target; n;) {
+    if (n->handler(ev.kind())) {
+      Access::passed(ev) = false;
+      std::uint32_t nid = n->id;
+      if (!call(*n)) return;
+      if (!Access::passed(ev) || ev.errorCode() != 0) break;
+      n = w.node(nid) ? w.node(nid)->parent : nullptr;
+      continue;
+    }
+    if (!bubbles(ev.kind())) break;
+    n = n->parent;
+  }
+  auto& action = Access::defaultAction(ev);
+  if (!Access::defaultDone(ev) && !Access::defaultDisabled(ev) && ev.errorCode() == 0 && action) {
+    Access::defaultDone(ev) = true;
+    action();
+  }
+}
+
+void Host::send(Window& w, Node& target, EventKind kind, int id) {
+  Event ev = Access::event(kind, Access::object(w.id, target.id), id);
+  std::uint32_t wid = w.id, nid = target.id;
+  auto& action = Access::defaultAction(ev);
+  // The host's own reaction to the pointer entering a field: the text pointer.
+  if (kind == EventKind::MouseEnter && target.kind == ObjectKind::Field)
+    action = [this] { setPointerShape(MouseShape::IBeam); };
+  if (kind == EventKind::MouseDown)
+    action = [this, wid, nid] {
+      Window* ww = window(wid);
+      if (!ww) return;
+      for (Node* n = ww->node(nid); n; n = n->parent)
+        if (n->kind == ObjectKind::Button) {
+          armed_ = n->id;
+          break;
+        }
+    };
+  if (kind == EventKind::MouseUp)
+    action = [this, wid] {
+      Window* ww = window(wid);
+      std::uint32_t armed = armed_;
+      armed_ = 0;
+      if (!ww || !armed) return;
+      Node* b = ww->node(armed);
+      // A button fires on release only while the pointer is still over it.
+      for (Node* n = pointed(); n && b; n = n->parent)
+        if (n == b) {
+          send(*ww, *b, EventKind::PushButton);
+          return;
+        }
+    };
+  dispatch(w, target, ev);
+}
+
+// ---------------------------------------------------------------- the pointer
+
+Aim Host::aim(const Window& w, const Node& n) const {
+  Aim a;
+  Rect v = visibleRect(n, {0, 0, w.pos.w, w.pos.h});
+  if (v.empty()) return a;
+  Rect screen{w.pos.x + v.x, w.pos.y + v.y, v.w, v.h};
+  auto parts = desktop_.uncovered(w, screen, &a.cover);
+  if (parts.empty()) {
+    a.result = Aim::Result::Covered;
+    return a;
+  }
+  // The middle of the largest part left uncovered.
+  const Rect* best = &parts.front();
+  for (const Rect& p : parts)
+    if (std::int64_t{p.w} * p.h > std::int64_t{best->w} * best->h) best = &p;
+  a.result = Aim::Result::Ok;
+  a.at = {best->x + best->w / 2, best->y + best->h / 2};
+  return a;
+}
+
+std::optional<Point> Host::aimAt(const Window& w, const Node& n) const {
+  Aim a = aim(w, n);
+  if (a.result != Aim::Result::Ok) return std::nullopt;
+  return a.at;
+}
+
+Node* Host::hitAt(Window& w, Point p) const {
+  Twips x = p.x - w.pos.x, y = p.y - w.pos.y;
+  if (!Rect{0, 0, w.pos.w, w.pos.h}.contains(x, y)) return nullptr;
+  return hitTest(*w.form, x, y);
+}
+
+Node* Host::pointed() const {
+  Window* w = desktop_.windowAt(pointer_);
+  return w ? hitAt(*w, pointer_) : nullptr;
+}
+
+void Host::pointTo(Point p) {
+  pointer_ = p;
+  Window* w = desktop_.windowAt(p);
+  // A window that takes no input now (under a modal dialog, or waiting) hears nothing of the
+  // pointer: neither the object it leaves nor the one it comes to.
+  Window* old = window(chainWindow_);
+  if (old && desktop_.blocked(*old)) {
+    chain_.clear();
+    chainWindow_ = 0;
+    old = nullptr;
+  }
+  Window* hears = w && !desktop_.blocked(*w) ? w : nullptr;
+  // Moving into another window leaves the old one first, with its own exit events.
+  if (old && old != hears) {
+    std::uint32_t keep = hears ? hears->id : 0;
+    sendPointerChain(old, {});
+    hears = window(keep);
+  }
+  if (!hears) return;
+  std::vector<std::uint32_t> chain;
+  if (hears->seeMouseMove || desktop_.active() == hears)
+    for (Node* n = hitAt(*hears, p); n && n != hears->form.get(); n = n->parent) chain.insert(chain.begin(), n->id);
+  sendPointerChain(hears, std::move(chain));
+}
+
+void Host::pointerLeave() {
+  pointer_ = {-1, -1};
+  Window* old = window(chainWindow_);
+  if (old && !desktop_.blocked(*old))
+    sendPointerChain(old, {});
+  chain_.clear();
+  chainWindow_ = 0;
+}
+
+// Moves the entered objects of W to CHAIN: exits for those left, innermost first, then enters.
+void Host::sendPointerChain(Window* w, std::vector<std::uint32_t> chain) {
+  std::vector<std::uint32_t> old = std::move(chain_);
+  if (chainWindow_ != w->id) old.clear();
+  chain_ = chain;
+  std::uint32_t wid = w->id;
+  chainWindow_ = chain.empty() ? 0 : wid;
+  std::size_t common = 0;
+  while (common < old.size() && common < chain.size() && old[common] == chain[common]) ++common;
+  for (std::size_t i = old.size(); i-- > common;)
+    if (Window* ww = window(wid))
+      if (Node* n = ww->node(old[i])) send(*ww, *n, EventKind::MouseExit);
+  for (std::size_t i = common; i < chain.size(); ++i)
+    if (Window* ww = window(wid))
+      if (Node* n = ww->node(chain[i])) send(*ww, *n, EventKind::MouseEnter);
+}
+
+void Host::press() {
+  Window* w = pointerWindow();
+  if (!w) return;
+  if (desktop_.blocked(*w)) {
+    record("refused", {{"window", w->name()}});
+    return;
+  }
+  Node* hit = pointed();
+  if (!hit) return;
+  aimed_ = 0;
+  // A click activates the window under it, unless its form does not take activation.
+  if (w->mouseActivate) activate(*w);
+  std::uint32_t wid = w->id, nid = hit->id;
+  send(*w, *hit, EventKind::MouseDown);
+  auto again = [&]() -> Node* {
+    Window* ww = window(wid);
+    return ww ? ww->node(nid) : nullptr;
+  };
+  if (Node* n = again()) send(*window(wid), *n, EventKind::MouseUp);
+  if (Node* n = again()) send(*window(wid), *n, EventKind::MouseClick);
+}
+
+void Host::rightDown() {
+  Window* w = pointerWindow();
+  if (!w) return;
+  if (desktop_.blocked(*w)) {
+    record("refused", {{"window", w->name()}});
+    return;
+  }
+  Node* hit = pointed();
+  if (!hit) return;
+  aimed_ = 0;
+  if (w->mouseActivate) activate(*w);
+  send(*w, *hit, EventKind::MouseRightDown);
+}
+
+void Host::setPointerShape(MouseShape shape) {
+  pointerShape_ = shape;
+  record("pointer", {{"shape", std::string(mouseShapeName(shape))}});
+}
+
+void Host::setScreenUpdatesDelayed(bool delayed) {
+  updatesDelayed_ = delayed;
+  record("updates", {{"delayed", delayed}});
+}
+
+// ---------------------------------------------------------------- waits
+
+bool Host::waitFor(std::uint32_t id) {
+  // The form whose handler waits takes no input until the wait ends; its timers go on.
+  Window* caller = window(runningWindow());
+  std::uint32_t callerId = caller ? caller->id : 0;
+  if (caller) ++caller->waits;
+  bool ok = loop_.exec([&] { return window(id) == nullptr; });
+  if (Window* c = window(callerId)) --c->waits;
+  if (!ok)
+    if (Window* w = window(id)) closeWindow(*w);
+  return ok;
+}
+
+}  // namespace host::emu

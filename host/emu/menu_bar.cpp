@@ -1,0 +1,153 @@
+#include "host/emu/menu_bar.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/types.h"
+
+namespace host::emu {
+
+namespace {
+// clang-format off
+constexpr MenuItemDef kFile[] = {
+    {"&Save",                 kMenuFileSave},
+};
+constexpr MenuItemDef kEdit[] = {
+    {"&Undo",                 150},
+};
+constexpr MenuItemDef kDesign[] = {
+    {"Bring to &Front",       7203},
+    {"Send to &Back",         7204},
+    {"D&uplicate",            7202},
+};
+constexpr MenuItemDef kAlign[] = {
+    {"Align &Left",           7205},
+    {"Align &Right",          7206},
+    {"Align &Center",         7207},
+    {"Align &Top",            7208},
+    {"Align B&ottom",         7209},
+    {"Align &Middle",         7210},
+};
+constexpr MenuItemDef kSize[] = {
+    {"Minimum &Width",        7217},
+    {"Minimum &Height",       7218},
+    {"Ma&ximum Width",        7220},
+    {"Maximum H&eight",       7221},
+    {"Space Hori&zontally",   7223},
+    {"Space &Vertically",     7224},
+};
+constexpr MenuItemDef kForm[] = {
+    {"Compi&le",              kMenuFormCompile},
+    {"&Deliver",              kMenuFormDeliver},
+    {"&Next Page",            7453},
+    {"&Previous Page",        7454},
+};
+constexpr MenuItemDef kProgram[] = {
+    {"&Compile with Debug",   kMenuCompileWithDebug,  Check::Toggle},
+    {"Com&pile with Debug",   kMenuCompileWithDebug2, Check::Toggle},
+};
+constexpr MenuItemDef kProperties[] = {
+    {"25 %",                  7301, Check::Radio},
+    {"50 %",                  7302, Check::Radio},
+    {"100 %",                 7303, Check::Radio},
+    {"200 %",                 7304, Check::Radio},
+    {"400 %",                 7305, Check::Radio},
+    {"&Horizontal Ruler",     7309, Check::Toggle},
+    {"&Vertical Ruler",       7310, Check::Toggle},
+    {"&Designer...",          7329},
+};
+constexpr MenuDef kMenus[] = {
+    {"&File",       kFile},
+    {"&Edit",       kEdit},
+    {"&Design",     kDesign},
+    {"&Align",      kAlign},
+    {"&Size",       kSize},
+    {"Fo&rm",       kForm},
+    {"&Program",    kProgram},
+    {"Pr&operties", kProperties},
+};
+// clang-format on
+
+// The accelerator of a label: the letter after its "&", lower case; 0 when it has none.
+char acceleratorOf(std::string_view label) {
+  auto amp = label.find('&');
+  if (amp == std::string_view::npos || amp + 1 >= label.size()) return 0;
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(label[amp + 1])));
+}
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+const MenuDef* menuOf(const MenuItemDef& item) {
+  for (const auto& m : kMenus)
+    for (const auto& i : m.items)
+      if (&i == &item) return &m;
+  return nullptr;
+}
+
+const MenuItemDef* designerItem(std::string_view label) {
+  for (const auto& m : kMenus)
+    for (const auto& i : m.items)
+      if (i.label == label) return &i;
+  return nullptr;
+}
+}  // namespace
+
+std::span<const MenuDef> designerMenus() { return kMenus; }
+
+std::vector<std::pair<std::string, bool>>::iterator MenuBar::mark(std::string_view label) {
+  return std::find_if(marks_.begin(), marks_.end(), [&](const auto& m) { return m.first == label; });
+}
+std::vector<std::pair<std::string, bool>>::const_iterator MenuBar::mark(std::string_view label) const {
+  return std::find_if(marks_.begin(), marks_.end(), [&](const auto& m) { return m.first == label; });
+}
+
+bool MenuBar::holds(std::string_view label) const {
+  return (designer_ && designerItem(label)) || mark(label) != marks_.end();
+}
+
+bool MenuBar::checked(std::string_view label) const {
+  auto it = mark(label);
+  return it != marks_.end() && it->second;
+}
+
+int MenuBar::attributes(std::string_view label) const {
+  if (!holds(label)) return 0;
+  return MenuEnabled | (checked(label) ? MenuChecked : 0);
+}
+
+void MenuBar::set(std::string_view label, bool on) {
+  auto it = mark(label);
+  if (it != marks_.end())
+    it->second = on;
+  else
+    marks_.emplace_back(std::string(label), on);
+}
+
+const MenuItemDef* MenuBar::item(int action) const {
+  if (!designer_) return nullptr;
+  for (const auto& m : kMenus)
+    for (const auto& i : m.items)
+      if (i.action == action) return &i;
+  return nullptr;
+}
+
+const MenuItemDef* MenuBar::accelerator(char menuKey, char itemKey) const {
+  if (!designer_) return nullptr;
+  for (const auto& m : kMenus)
+    if (acceleratorOf(m.label) == lower(menuKey)) {
+      for (const auto& i : m.items)
+        if (acceleratorOf(i.label) == lower(itemKey)) return &i;
+      return nullptr;
+    }
+  return nullptr;
+}
+
+void MenuBar::choose(const MenuItemDef& item) {
+  if (item.check == Check::Toggle) set(item.label, !checked(item.label));
+  if (item.check == Check::Radio)
+    if (const MenuDef* m = menuOf(item))
+      for (const auto& other : m->items)
+        if (other.check == Check::Radio && (&other == &item || checked(other.label))) set(other.label, &other == &item);
+}
+
+}  // namespace host::emu
