@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "host/emu/access.h"
 #include "session_fixture.h"
@@ -145,6 +146,89 @@ TEST(ModuleFiles, ABrokenModuleFileFailsTheOpenWithAReason) {
     }
     fs::remove_all(root);
   }
+}
+
+
+// The screen stack: a raised document climbs over documents, never over a palette above it; a
+// palette lies below what opened after it; the desktop list puts palettes after documents.
+TEST(Desktop, PalettesLieAboveTheDocumentsBeforeThemAndListAfterAll) {
+  Host h;
+  Window& a = h.openWindow("A", WindowKind::Form, Mode::Design);
+  Window& palette = h.openWindow("P", WindowKind::Form, Mode::Run);
+  palette.palette = true;
+  Window& b = h.openWindow("B", WindowKind::Form, Mode::Design);
+  auto names = [&] {
+    std::string out;
+    for (Window* w : h.desktop().stack()) out += w->name();
+    out += "|";
+    for (Window* w : h.windows()) out += w->name();
+    return out;
+  };
+  EXPECT_EQ(names(), "BPA|BAP");
+  h.activate(a);
+  EXPECT_EQ(names(), "PAB|ABP");
+  h.activate(palette);
+  EXPECT_EQ(names(), "PAB|ABP");
+  EXPECT_EQ(h.activeWindow(), &palette);
+  h.activate(b);
+  EXPECT_EQ(names(), "PBA|BAP");
+}
+
+TEST(Desktop, AWindowAboveCoversWhatItOverlaps) {
+  Host h;
+  Window& low = h.openWindow("Low", WindowKind::Form, Mode::Run);
+  low.pos = {0, 0, 1000, 1000};
+  Window& high = h.openWindow("High", WindowKind::Form, Mode::Run);
+  high.pos = {0, 0, 600, 1000};
+  const Window* cover = nullptr;
+  auto parts = h.desktop().uncovered(low, {0, 0, 1000, 1000}, &cover);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0], (Rect{600, 0, 400, 1000}));
+  EXPECT_EQ(cover, &high);
+  EXPECT_TRUE(h.desktop().uncovered(low, {100, 100, 200, 200}, &cover).empty());
+  EXPECT_EQ(h.desktop().windowAt({700, 10}), &low);
+  EXPECT_EQ(h.desktop().windowAt({10, 10}), &high);
+}
+
+TEST(MenuBar, AcceleratorsRadioItemsAndToggles) {
+  MenuBar bar(true);
+  const MenuItemDef* compile = bar.accelerator('r', 'L');
+  ASSERT_NE(compile, nullptr);
+  EXPECT_EQ(compile->action, kMenuFormCompile);
+  EXPECT_EQ(bar.accelerator('f', 's')->action, kMenuFileSave);
+  EXPECT_EQ(bar.accelerator('p', 'c')->label, "&Compile with Debug");
+  EXPECT_EQ(bar.accelerator('p', 'p')->label, "Com&pile with Debug");
+  EXPECT_EQ(bar.accelerator('x', 's'), nullptr);
+  EXPECT_EQ(bar.accelerator('f', 'q'), nullptr);
+  bar.choose(*bar.item(7304));
+  bar.choose(*bar.item(7301));
+  EXPECT_TRUE(bar.checked("25 %"));
+  EXPECT_FALSE(bar.checked("200 %"));
+  bar.choose(*bar.accelerator('p', 'c'));
+  EXPECT_EQ(bar.attributes("&Compile with Debug"), MenuEnabled | MenuChecked);
+  bar.choose(*bar.accelerator('p', 'c'));
+  EXPECT_EQ(bar.attributes("&Compile with Debug"), MenuEnabled);
+  EXPECT_EQ(bar.attributes("No Such Choice"), 0);
+  MenuBar plain;
+  EXPECT_EQ(plain.accelerator('f', 's'), nullptr);
+  EXPECT_EQ(plain.attributes("25 %"), 0);
+  plain.set("25 %", true);
+  EXPECT_EQ(plain.attributes("25 %"), MenuEnabled | MenuChecked);
+}
+
+TEST(EventLoop, TheClockSaturatesInsteadOfOverflowing) {
+  int fired = 0;
+  EventLoop loop([&](std::uint32_t, std::uint32_t) { ++fired; });
+  loop.setTimer(1, 1, 1000);
+  loop.advance(1000);
+  loop.killTimer(1, 1);
+  loop.advance(std::numeric_limits<std::int64_t>::max() - 5);
+  loop.advance(10);
+  EXPECT_EQ(loop.now(), std::numeric_limits<std::int64_t>::max());
+  // A timer due at the end of time fires once, and no time is left for another.
+  loop.setTimer(1, 1, 1000);
+  loop.advance(1);
+  EXPECT_EQ(fired, 2);
 }
 
 }  // namespace

@@ -43,19 +43,20 @@ void Desktop::show(Window& w) {
 
 void Desktop::raise(Window& w) {
   if (w.stackAt == stack_.end()) return;
-  auto at = w.stackAt;
-  // Climb over documents; stop under a palette or a dialog (a palette climbs over documents and
-  // palettes alike).
-  auto above = at;
-  while (above != stack_.begin()) {
-    auto prev = std::prev(above);
-    Window* over = *prev;
-    if (over->kind == WindowKind::Dialog && w.kind != WindowKind::Dialog) break;
-    if (w.isDocument() && over->palette) break;
-    above = prev;
+  auto top = stack_.begin();
+  if (w.kind != WindowKind::Dialog)
+    while (top != stack_.end() && (*top)->kind == WindowKind::Dialog) ++top;
+  // A document goes to the top of the documents; the palettes that lay above it stay above it.
+  std::vector<std::list<Window*>::iterator> palettes;
+  if (w.isDocument())
+    for (auto it = top; it != w.stackAt; ++it)
+      if ((*it)->palette) palettes.push_back(it);
+  stack_.splice(top, stack_, w.stackAt);
+  for (auto it = palettes.rbegin(); it != palettes.rend(); ++it) {
+    auto at = stack_.begin();
+    while (at != stack_.end() && (*at)->kind == WindowKind::Dialog) ++at;
+    stack_.splice(at, stack_, *it);
   }
-  if (above == at) return;
-  stack_.splice(above, stack_, at);
 }
 
 bool Desktop::activate(Window& w) {
