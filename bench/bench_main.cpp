@@ -188,10 +188,12 @@ std::vector<Step> steps() {
                      }
                      host::UIObject zoom = self.object("tabBox3.ZoomButton"), record = self.object("tab1").first();
                      zoom.setTimer(1000);
+                     host::delayScreenUpdates(true);
                      zoom.killTimer();
                      record.object("tab1_Inactive").hide();
                      record.object("tab1_Active").show();
                      record.object("tab1_Active").bringToFront();
+                     host::delayScreenUpdates(false);
                      self.object("StatusBar").setPosition(3689, 40, 11700, 180);
                      self.object("tab1").setPosition(0, 0, 3675, 306);
                      for (int i = 0; i < 2; ++i) {

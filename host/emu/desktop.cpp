@@ -42,7 +42,7 @@ void Desktop::show(Window& w) {
 }
 
 void Desktop::raise(Window& w) {
-  if (w.stackAt == stack_.end()) return;
+  if (w.stackAt == stack_.end() || w.stackAt == stack_.begin()) return;
   auto top = stack_.begin();
   if (w.kind != WindowKind::Dialog)
     while (top != stack_.end() && (*top)->kind == WindowKind::Dialog) ++top;
@@ -62,9 +62,12 @@ void Desktop::raise(Window& w) {
 bool Desktop::activate(Window& w) {
   raise(w);
   if (w.isDocument()) {
-    if (w.historyAt) history_.erase(*w.historyAt);
-    history_.push_front(&w);
-    w.historyAt = history_.begin();
+    if (w.historyAt) {
+      history_.splice(history_.begin(), history_, *w.historyAt);
+    } else {
+      history_.push_front(&w);
+      w.historyAt = history_.begin();
+    }
   }
   if (active_ == w.id) return false;
   active_ = w.id;
@@ -100,11 +103,6 @@ void Desktop::collect() {
   auto dead = std::move(graveyard_);
   graveyard_.clear();
   dead.clear();
-}
-
-Window* Desktop::window(std::uint32_t id) const {
-  auto it = windows_.find(id);
-  return it == windows_.end() || !it->second->open ? nullptr : it->second.get();
 }
 
 Window* Desktop::find(std::string_view title) const {

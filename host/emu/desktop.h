@@ -40,7 +40,10 @@ class Desktop {
   void collect();          // frees removed windows, once no handler of theirs can be running
   void clear();            // frees every window, their code first
 
-  Window* window(std::uint32_t id) const;  // open windows only
+  Window* window(std::uint32_t id) const {  // open windows only
+    auto it = windows_.find(id);
+    return it == windows_.end() || !it->second->open ? nullptr : it->second.get();
+  }
   Window* find(std::string_view title) const;  // topmost of that name
   Window* find(std::string_view title, WindowKind kind) const;
   const std::list<Window*>& stack() const { return stack_; }

@@ -180,6 +180,7 @@ class Host {
   void openObject(Window& w, Node& n, EventKind kind);
   void sendPointerChain(Window* w, std::vector<std::uint32_t> chain);
   Node* hitAt(Window& w, Point screen) const;
+  Node* buttonDown(Window*& w);
   void fireTimer(std::uint32_t window, std::uint32_t node);
   void runMenuItem(Window& w, const MenuItemDef& item);
   Window& openDialogWindow(const DialogRequest& request);

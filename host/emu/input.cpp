@@ -194,18 +194,27 @@ void Host::sendPointerChain(Window* w, std::vector<std::uint32_t> chain) {
       if (Node* n = ww->node(chain[i])) send(*ww, *n, EventKind::MouseEnter);
 }
 
-void Host::press() {
-  Window* w = pointerWindow();
-  if (!w) return;
+// The window and object that a button going down reaches: nothing when the window refuses
+// input (recorded) or nothing is there. A click activates the window under it, unless its form
+// does not take activation.
+Node* Host::buttonDown(Window*& w) {
+  w = pointerWindow();
+  if (!w) return nullptr;
   if (desktop_.blocked(*w)) {
     record("refused", {{"window", w->name()}});
-    return;
+    return nullptr;
   }
   Node* hit = pointed();
-  if (!hit) return;
+  if (!hit) return nullptr;
   aimed_ = 0;
-  // A click activates the window under it, unless its form does not take activation.
   if (w->mouseActivate) activate(*w);
+  return hit;
+}
+
+void Host::press() {
+  Window* w = nullptr;
+  Node* hit = buttonDown(w);
+  if (!hit) return;
   std::uint32_t wid = w->id, nid = hit->id;
   send(*w, *hit, EventKind::MouseDown);
   auto again = [&]() -> Node* {
@@ -217,17 +226,8 @@ void Host::press() {
 }
 
 void Host::rightDown() {
-  Window* w = pointerWindow();
-  if (!w) return;
-  if (desktop_.blocked(*w)) {
-    record("refused", {{"window", w->name()}});
-    return;
-  }
-  Node* hit = pointed();
-  if (!hit) return;
-  aimed_ = 0;
-  if (w->mouseActivate) activate(*w);
-  send(*w, *hit, EventKind::MouseRightDown);
+  Window* w = nullptr;
+  if (Node* hit = buttonDown(w)) send(*w, *hit, EventKind::MouseRightDown);
 }
 
 void Host::setPointerShape(MouseShape shape) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "host/types.h"
 
@@ -84,11 +85,18 @@ const MenuDef* menuOf(const MenuItemDef& item) {
   return nullptr;
 }
 
+// The designer's items by label, sorted once: a zoom tick asks for five labels every second.
 const MenuItemDef* designerItem(std::string_view label) {
-  for (const auto& m : kMenus)
-    for (const auto& i : m.items)
-      if (i.label == label) return &i;
-  return nullptr;
+  static const std::vector<const MenuItemDef*> byLabel = [] {
+    std::vector<const MenuItemDef*> all;
+    for (const auto& m : kMenus)
+      for (const auto& i : m.items) all.push_back(&i);
+    std::sort(all.begin(), all.end(), [](const MenuItemDef* a, const MenuItemDef* b) { return a->label < b->label; });
+    return all;
+  }();
+  auto it = std::lower_bound(byLabel.begin(), byLabel.end(), label,
+                             [](const MenuItemDef* i, std::string_view l) { return i->label < l; });
+  return it != byLabel.end() && (*it)->label == label ? *it : nullptr;
 }
 }  // namespace
 
@@ -111,8 +119,9 @@ bool MenuBar::checked(std::string_view label) const {
 }
 
 int MenuBar::attributes(std::string_view label) const {
-  if (!holds(label)) return 0;
-  return MenuEnabled | (checked(label) ? MenuChecked : 0);
+  auto it = mark(label);
+  if (it != marks_.end()) return MenuEnabled | (it->second ? MenuChecked : 0);
+  return designer_ && designerItem(label) ? MenuEnabled : 0;
 }
 
 void MenuBar::set(std::string_view label, bool on) {
