@@ -43,6 +43,10 @@ int get16(const std::string& image, size_t at) {
   return static_cast<unsigned char>(image.at(at)) | (static_cast<unsigned char>(image.at(at + 1)) << 8);
 }
 
+uint32_t get32(const std::string& image, size_t at) {
+  return static_cast<uint32_t>(get16(image, at)) | (static_cast<uint32_t>(get16(image, at + 2)) << 16);
+}
+
 void put16(std::string& image, size_t at, int value) {
   image.at(at) = static_cast<char>(value & 0xFF);
   image.at(at + 1) = static_cast<char>((value >> 8) & 0xFF);

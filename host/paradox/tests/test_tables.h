@@ -15,6 +15,8 @@ inline constexpr size_t kRecordCountAt = 0x06;
 inline constexpr size_t kFileBlocksAt = 0x0C;
 inline constexpr size_t kFirstBlockAt = 0x0E;
 inline constexpr size_t kFieldCountAt = 0x21;
+inline constexpr size_t kTableNamePtrPtrAt = 0x30;
+inline constexpr size_t kFieldInfoPtrAt = 0x34;
 inline constexpr size_t kVersionAt = 0x39;
 inline constexpr size_t kSecondEncryptionAt = 0x5C;
 inline constexpr size_t kCodePageAt = 0x6A;
@@ -33,6 +35,7 @@ std::filesystem::path scratchPath(const std::string& name);
 std::string writtenTable(const std::vector<std::string>& labels);
 
 int get16(const std::string& image, size_t at);
+uint32_t get32(const std::string& image, size_t at);
 void put16(std::string& image, size_t at, int value);
 void put32(std::string& image, size_t at, uint32_t value);
 
