@@ -24,7 +24,13 @@ int shell(const std::string& cmd) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string inQuotes(const fs::path& p) { return "'" + p.string() + "'"; }
+// Appended piece by piece: GCC 12 at -O3 takes "'" + std::string for an overlapping copy.
+std::string inQuotes(const fs::path& p) {
+  std::string s = "'";
+  s += p.string();
+  s += '\'';
+  return s;
+}
 
 class Install : public testing::Test {
  protected:

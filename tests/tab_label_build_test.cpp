@@ -83,7 +83,7 @@ TEST_F(TabLabelBuild, StampsTheTableWithSourceDateEpoch) {
   const std::uint32_t times[] = {0x11223344, 0x55667788};
   std::vector<std::string> tables;
   for (std::uint32_t t : times) {
-    ASSERT_EQ(make("t" + std::to_string(t), std::to_string(t).c_str()), 0) << err_;
+    ASSERT_EQ(make(std::to_string(t), std::to_string(t).c_str()), 0) << err_;
     std::uint32_t stamped = 0;
     for (std::size_t i = 0; i < 4; ++i)
       stamped |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_.at(kUpdateTimeAt + i))) << (8 * i);

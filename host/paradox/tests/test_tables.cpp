@@ -62,7 +62,8 @@ std::string largeTable(int records) {
       put16(image, at + 2, block - 1);                   // previous
       put16(image, at + 4, static_cast<int>(static_cast<size_t>(inBlock - 1) * recordSize));
     }
-    const std::string value = "R" + std::to_string(r + 1);
+    // Appended: GCC 12 at -O3 takes "R" + std::string for an overlapping copy (-Wrestrict).
+    const std::string value = std::string("R").append(std::to_string(r + 1));
     image.replace(at + 6 + static_cast<size_t>(r % perBlock) * recordSize, value.size(), value);
   }
   return image;
