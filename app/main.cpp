@@ -1,6 +1,10 @@
 // vantorix: plays sessions against the emulated desktop, and draws the toolbar.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -56,6 +60,38 @@ bool parseInt(const std::string& s, int& v) {
   } catch (...) {
     return false;
   }
+}
+
+// The whole of the session file PATH, or why it cannot be had. A directory opens and reads as
+// nothing on some systems, which would play an empty session that passes; it is refused.
+// Pipes and standard input (/dev/stdin, /dev/fd/N) are read to their end like any file.
+bool readSessionFile(const std::string& path, std::string& text, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok)
+    why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode)) {
+    why = "it is a directory";
+    ok = false;
+  }
+  char chunk[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
 }
 
 int playText(const std::string& name, const std::string& text, SessionOptions options) {
@@ -126,14 +162,12 @@ int main(int argc, char** argv) {
   }
   if (verb == "run") {
     if (a.positional.size() != 1) return usage("run takes one session file");
-    std::ifstream in(a.positional[0], std::ios::binary);
-    if (!in) {
-      std::cerr << a.positional[0] << ": cannot read the session file\n";
+    std::string text, why;
+    if (!readSessionFile(a.positional[0], text, why)) {
+      std::cerr << a.positional[0] << ": cannot read the session file: " << why << "\n";
       return kNotPlayed;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return playText(a.positional[0], text.str(), a.options);
+    return playText(a.positional[0], text, a.options);
   }
   if (verb == "demo") {
     if (!a.positional.empty()) return usage("demo takes no file");

@@ -86,7 +86,8 @@ constexpr const char* kSixTools =
 std::vector<Step> steps() {
   std::vector<Step> out;
   for (int windows : {10, 1000, 100000}) {
-    std::string n = "/" + std::to_string(windows);
+    // Appended: GCC 12 at -O3 takes "/" + std::string for an overlapping copy (-Wrestrict).
+    std::string n = std::string("/").append(std::to_string(windows));
     // One press of "Align Left" as the host delivers it: runMenuActionXcm(MenuAlignLeft).
     out.push_back({"Dispatch" + n, [windows] {
                      auto d = std::make_shared<Desktop>(windows);

@@ -6,16 +6,18 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$here/build-fuzz"
 "$here/scripts/setup.sh" "$build" -DVTB_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# target            seed corpus
+# The longest input each target is given; 0 leaves it to libFuzzer, which goes by the corpus.
+# Tables are fuzzed up to 64 KiB, room for many data blocks and the larger block sizes.
+# target            seed corpus                  max_len
 targets=(
-  "fuzz_profile     host/profile/fuzz/corpus"
-  "fuzz_tablabel    host/paradox/fuzz/corpus"
-  "fuzz_paths       host/emu/fuzz/corpus"
-  "fuzz_session     app/fuzz/corpus"
+  "fuzz_profile     host/profile/fuzz/corpus     0"
+  "fuzz_tablabel    host/paradox/fuzz/corpus     65536"
+  "fuzz_paths       host/emu/fuzz/corpus         0"
+  "fuzz_session     app/fuzz/corpus              0"
 )
 status=0
 for row in "${targets[@]}"; do
-  read -r name seeds <<<"$row"
+  read -r name seeds max_len <<<"$row"
   bin="$build/bin/$name"
   if [ ! -x "$bin" ]; then
     echo "== $name: not built"; status=1; continue
@@ -24,7 +26,7 @@ for row in "${targets[@]}"; do
   mkdir -p "$work" "$build/crashes"
   cp -r "$here/$seeds"/. "$work"/ 2>/dev/null || true
   echo "== $name for ${seconds}s"
-  if ! "$bin" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
+  if ! "$bin" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
       "$work" >"$build/$name.log" 2>&1; then
     status=1
     echo "$name found a fault:"; tail -n 40 "$build/$name.log"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (idempotent), then builds.
 # Usage: scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
+# VTB_WERROR=ON in the environment builds with warnings as errors (as CI does).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
@@ -22,5 +23,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 build=${1:-"$here/build"}
 shift || true
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTB_WERROR="${VTB_WERROR:-OFF}" "$@" >/dev/null
 cmake --build "$build"

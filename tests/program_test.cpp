@@ -23,11 +23,17 @@ std::string slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs the program with ARGS (our own words, single-quoted) and collects both streams.
-Result program(const std::string& args) {
+// Runs the program with ARGS (our own words, single-quoted) and collects both streams. With
+// INPUT, the program's standard input is a pipe that INPUT comes through.
+Result program(const std::string& args, const char* input = nullptr) {
   fs::path dir = fs::temp_directory_path() / ("vtb-program-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  std::string cmd = "'" + std::string(VTB_PROGRAM) + "' " + args + " >'" + (dir / "out").string() + "' 2>'" +
+  std::string feed;
+  if (input) {
+    std::ofstream(dir / "in", std::ios::binary) << input;
+    feed = "cat '" + (dir / "in").string() + "' | ";
+  }
+  std::string cmd = feed + "'" + std::string(VTB_PROGRAM) + "' " + args + " >'" + (dir / "out").string() + "' 2>'" +
                     (dir / "err").string() + "'";
   int status = std::system(cmd.c_str());
   Result r;
@@ -93,6 +99,44 @@ TEST(Program, ConventionsOfTheCommandLine) {
       EXPECT_TRUE(r.err.empty()) << c.args << "\n" << r.err;
   }
   fs::remove(bad);
+}
+
+TEST(Program, RunReadsFilesAndPipesButNoDirectory) {
+  const fs::path dir = fs::temp_directory_path() / ("vtb-sessions-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "ok.session") << "open-toolbar\n";
+  const std::string d = dir.string();
+  struct Case {
+    std::string args;
+    const char* input;  // through a pipe on standard input; null: none
+    int code;
+    std::string outHas, errHas;  // "" when the stream must stay empty
+  };
+  const Case cases[] = {
+      {"run '" + d + "/ok.session'", nullptr, 0, "toolbar open", ""},
+      // A directory read as a file would play an empty session and pass.
+      {"run '" + d + "'", nullptr, 2, "", d + ": cannot read the session file: it is a directory"},
+      {"run '" + d + "/'", nullptr, 2, "", d + "/: cannot read the session file: it is a directory"},
+      {"run '" + d + "/ok.session/x'", nullptr, 2, "", "/ok.session/x: cannot read the session file: Not a directory"},
+      {"run '" + d + "/missing.session'", nullptr, 2, "", "/missing.session: cannot read the session file: No such file"},
+      {"run /dev/stdin", "open-toolbar\n", 0, "toolbar open", ""},
+      // As a shell's process substitution hands it over: a pipe named /dev/fd/N.
+      {"run /dev/fd/3 3<&0", "open-toolbar\nexpect dock 1 2 3 4\n", 1, "toolbar open", "/dev/fd/3:2: expected dock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = program(c.args, c.input);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.outHas.empty())
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    else
+      EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    if (c.errHas.empty())
+      EXPECT_TRUE(r.err.empty()) << r.err;
+    else
+      EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Program, DrawWritesAPictureOfTheTab) {

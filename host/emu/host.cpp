@@ -416,7 +416,7 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
       std::vector<std::string> values;
       std::string problem;
       if (auto real = realPath(b.table)) {
-        auto read = host::paradox::readColumn(*real, b.field);
+        auto read = host::paradox::readColumn(*real, b.field, static_cast<std::size_t>(b.records));
         if (read.ok())
           values = std::move(read.values);
         else

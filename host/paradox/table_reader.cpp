@@ -1,5 +1,10 @@
 #include "host/paradox/table_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +26,31 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// What a file that is no regular file is, as the error names it.
+std::string whatItIs(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISFIFO(mode)) return "it is a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is not a regular file";
+}
+
+std::string errnoText(int why) { return std::strerror(why); }
 
 ColumnRead failed(std::string why) {
   ColumnRead r;
@@ -58,7 +88,8 @@ bool sameChain(const pxdoc_t* doc, const TableLayout& layout) {
 // byte past its buffer when the UTF-8 text comes out longer than the field. valgrind shows both
 // on 0.6.8; ASan cannot, as pxlib is not instrumented. Raw records also spare decoding the
 // other fields, whose types pxlib handles no better.
-ColumnRead readChecked(std::string_view image, const TableLayout& layout, std::string_view fieldName) {
+ColumnRead readChecked(std::string_view image, const TableLayout& layout, std::string_view fieldName,
+                       std::size_t maxRows) {
   const FieldLayout* field = nullptr;
   if (fieldName.empty()) {
     field = &layout.fields.front();
@@ -92,10 +123,13 @@ ColumnRead readChecked(std::string_view image, const TableLayout& layout, std::s
 
   if (!sameChain(px.doc(), layout)) return failed("pxlib numbers the records differently");
 
+  // pxlib finds record N by adding up the records of each block from the first, so a read of
+  // every record takes time in the square of the table's size; rows nobody asked for are left.
+  const int rows = static_cast<int>(std::min(static_cast<size_t>(layout.recordCount), maxRows));
   ColumnRead read;
-  read.values.reserve(static_cast<size_t>(layout.recordCount));
+  read.values.reserve(static_cast<size_t>(rows));
   std::vector<char> record(static_cast<size_t>(layout.recordSize));
-  for (int r = 0; r < layout.recordCount; ++r) {
+  for (int r = 0; r < rows; ++r) {
     if (!PX_get_record(px.doc(), r, record.data()) || !px.firstMessage().empty())
       return failed("record " + std::to_string(r + 1) + " cannot be read: " + px.firstMessage());
     std::string_view raw(record.data() + field->offset, static_cast<size_t>(field->length));
@@ -113,36 +147,54 @@ ColumnRead readChecked(std::string_view image, const TableLayout& layout, std::s
   return read;
 }
 
-ColumnRead readImage(std::string_view image, std::string_view fieldName) {
+ColumnRead readImage(std::string_view image, std::string_view fieldName, std::size_t maxRows) {
   const TableCheck check = checkTable(image);
   if (!check.ok()) return failed(check.error);
-  return readChecked(image, check.layout, fieldName);
+  return readChecked(image, check.layout, fieldName, maxRows);
 }
 
 }  // namespace
 
-ColumnRead readColumnFromBytes(std::string_view bytes, std::string_view fieldName) {
-  return readImage(bytes, fieldName);
+ColumnRead readColumnFromBytes(std::string_view bytes, std::string_view fieldName, std::size_t maxRows) {
+  return readImage(bytes, fieldName, maxRows);
 }
 
-ColumnRead readColumn(const std::filesystem::path& table, std::string_view fieldName) {
+ColumnRead readColumn(const std::filesystem::path& table, std::string_view fieldName, std::size_t maxRows) {
   const std::string name = table.has_filename() ? table.filename().string() : table.string();
-  File f(std::fopen(table.c_str(), "rb"));
-  if (!f) {
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come; whatever
+  // is not a regular file is refused before anything is read from it.
+  Descriptor fd(::open(table.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
     const int why = errno;
     if (why == ENOENT) return failed(name + ": no such file");
-    return failed(name + ": cannot be opened (" + std::strerror(why) + ")");
+    return failed(name + ": cannot be opened (" + errnoText(why) + ")");
   }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return failed(name + ": cannot be read (" + errnoText(errno) + ")");
+  if (!S_ISREG(st.st_mode)) return failed(name + ": cannot be read (" + whatItIs(st.st_mode) + ")");
+  if (static_cast<unsigned long long>(st.st_size) > kMaxTableBytes)
+    return failed(name + ": the file is larger than 64 MiB");
+  // A regular file's reads do not wait anyway; without the flag a mandatory lock cannot turn
+  // them into EAGAIN.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+    return failed(name + ": cannot be read (" + errnoText(errno) + ")");
+
   std::string image;
+  image.reserve(static_cast<size_t>(st.st_size));
   char chunk[1 << 16];
   for (;;) {
-    const size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-    image.append(chunk, n);
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed(name + ": cannot be read (" + errnoText(errno) + ")");
+    }
+    if (n == 0) break;
+    image.append(chunk, static_cast<size_t>(n));
+    // The file may have grown since fstat.
     if (image.size() > kMaxTableBytes) return failed(name + ": the file is larger than 64 MiB");
-    if (n < sizeof chunk) break;
   }
-  if (std::ferror(f.get())) return failed(name + ": cannot be read (" + std::strerror(errno) + ")");
-  ColumnRead read = readImage(image, fieldName);
+  ColumnRead read = readImage(image, fieldName, maxRows);
   if (!read.ok()) read.error = name + ": " + read.error;
   return read;
 }

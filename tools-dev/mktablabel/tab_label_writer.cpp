@@ -1,10 +1,12 @@
 #include "tools-dev/mktablabel/tab_label_writer.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "host/paradox/code_page.h"
 #include "host/paradox/px_session.h"
@@ -75,9 +77,78 @@ std::string writeTable(std::FILE* fp, const std::string& tableName, std::vector<
   return {};
 }
 
+// Where the header keeps what settleHeader rewrites (all little-endian).
+constexpr size_t kHeaderSizeAt = 0x02;
+constexpr size_t kFieldCountAt = 0x21;
+constexpr size_t kTableNamePtrPtrAt = 0x30;
+constexpr size_t kFieldInfoPtrAt = 0x34;
+constexpr size_t kVersionAt = 0x39;
+constexpr size_t kUpdateTimeAt = 0x60;
+constexpr size_t kFieldInfoAt = 0x78;  // the field list, after the second header part
+constexpr int kFirstVersionWithSecondPart = 5;
+constexpr int kLongNameVersion = 12;
+
+size_t get16(const std::string& b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<size_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
+uint32_t get32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  return v;
+}
+
+void put32(std::string& b, size_t at, uint32_t v) {
+  for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// pxlib stamps the header with the time of writing and with pointers into the copy of the
+// header it built on its stack, which lies elsewhere on every run. Nothing reads either back.
+// The pointers are rewritten as if that copy lay at address 0 (each then gives the file offset
+// of what it points at) and the time is UPDATETIME, so that no byte depends on the run.
+std::string settleHeader(std::FILE* fp, uint32_t updateTime) {
+  const std::string unexpected = "pxlib wrote a header laid out otherwise than this writer expects";
+  std::string head(kFieldInfoAt, '\0');
+  if (std::fseek(fp, 0, SEEK_SET) != 0 || std::fread(head.data(), 1, head.size(), fp) != head.size())
+    return "the header cannot be read back";
+  const size_t headerSize = get16(head, kHeaderSizeAt);
+  const int version = static_cast<unsigned char>(head[kVersionAt]);
+  if (headerSize <= kFieldInfoAt || version < kFirstVersionWithSecondPart) return unexpected;
+  head.resize(headerSize);
+  if (std::fread(head.data() + kFieldInfoAt, 1, headerSize - kFieldInfoAt, fp) != headerSize - kFieldInfoAt)
+    return "the header cannot be read back";
+
+  const size_t fields = get16(head, kFieldCountAt);
+  const size_t tableNamePtrAt = kFieldInfoAt + 2 * fields;
+  const size_t fieldNamePtrsAt = tableNamePtrAt + 4;
+  const size_t tableNameAt = fieldNamePtrsAt + 4 * fields;
+  std::vector<std::pair<size_t, size_t>> pointers = {
+      {kTableNamePtrPtrAt, tableNamePtrAt}, {kFieldInfoPtrAt, kFieldInfoAt}, {tableNamePtrAt, tableNameAt}};
+  size_t nameAt = tableNameAt + (version == kLongNameVersion ? 261 : 79);
+  if (nameAt >= headerSize) return unexpected;
+  for (size_t i = 0; i < fields; ++i) {
+    const size_t end = head.find('\0', nameAt);
+    if (end == std::string::npos) return unexpected;
+    pointers.emplace_back(fieldNamePtrsAt + 4 * i, nameAt);
+    nameAt = end + 1;
+  }
+  // Every pointer lies the same distance from its target: pxlib's base address. If one does
+  // not, these are not the pointers pxlib wrote, and they are left alone.
+  const uint32_t base = get32(head, pointers.front().first) - static_cast<uint32_t>(pointers.front().second);
+  for (const auto& [at, target] : pointers)
+    if (get32(head, at) - static_cast<uint32_t>(target) != base) return unexpected;
+  for (const auto& [at, target] : pointers) put32(head, at, static_cast<uint32_t>(target));
+  put32(head, kUpdateTimeAt, updateTime);
+
+  if (std::fseek(fp, 0, SEEK_SET) != 0 || std::fwrite(head.data(), 1, head.size(), fp) != head.size())
+    return std::string("the header cannot be rewritten (") + std::strerror(errno) + ")";
+  return {};
+}
+
 }  // namespace
 
-std::string writeTabLabelTable(const std::filesystem::path& out, const std::vector<std::string>& labels) {
+std::string writeTabLabelTable(const std::filesystem::path& out, const std::vector<std::string>& labels,
+                               uint32_t updateTime) {
   std::vector<std::string> encoded;
   if (std::string why = encodeLabels(labels, encoded); !why.empty()) return why;
 
@@ -88,6 +159,7 @@ std::string writeTabLabelTable(const std::filesystem::path& out, const std::vect
   std::FILE* fp = std::fopen(temp.c_str(), "w+b");
   if (!fp) return temp.string() + ": cannot be created (" + std::strerror(errno) + ")";
   std::string why = writeTable(fp, out.filename().string().substr(0, 64), encoded);
+  if (why.empty()) why = settleHeader(fp, updateTime);
   if (std::fclose(fp) != 0 && why.empty()) why = temp.string() + ": cannot be written (" + std::strerror(errno) + ")";
 
   if (why.empty()) {

@@ -129,7 +129,8 @@ TEST(DamagedTable, RefusesEveryTruncation) {
 
 TEST(DamagedTable, RefusesABlockChainThatLoopsBack) {
   std::vector<std::string> many;
-  for (int i = 1; i <= 150; ++i) many.push_back("L" + std::to_string(i));
+  // Appended rather than "L" + std::string, which GCC 12 at -O3 takes for an overlapping copy.
+  for (int i = 1; i <= 150; ++i) many.push_back(std::string("L").append(std::to_string(i)));
   std::string image = writtenTable(many);
   ASSERT_EQ(get16(image, kFileBlocksAt), 2);
   put16(image, blockAt(image, 2), 1);  // block 2 leads back to block 1

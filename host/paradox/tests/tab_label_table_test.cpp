@@ -50,6 +50,20 @@ TEST(TabLabelWriter, RefusesLabelsTheFieldCannotHold) {
   }
 }
 
+// pxlib fills these with addresses on its stack, which move from run to run; the writer makes
+// them give the file offset of what they point at, so the table's bytes stay put.
+TEST(TabLabelWriter, HeaderPointersGiveTheOffsetsOfWhatTheyPointAt) {
+  const std::string image = test::writtenTable({"Hide", "Layout"});
+  const size_t tableNamePtrAt = test::kFirstFieldTypeAt + 2;  // after the one field's type and length
+  const size_t tableNameAt = image.find("vtb-paradox-");
+  const size_t fieldNameAt = image.find(std::string("TabLabel") + '\0', tableNameAt);
+  ASSERT_NE(fieldNameAt, std::string::npos);
+  EXPECT_EQ(test::get32(image, test::kFieldInfoPtrAt), test::kFirstFieldTypeAt);
+  EXPECT_EQ(test::get32(image, test::kTableNamePtrPtrAt), tableNamePtrAt);
+  EXPECT_EQ(test::get32(image, tableNamePtrAt), tableNameAt);
+  EXPECT_EQ(test::get32(image, tableNamePtrAt + 4), fieldNameAt);
+}
+
 TEST(TabLabelWriter, ReplacesAnOlderTable) {
   const std::filesystem::path out = test::scratchPath("replaced.DB");
   ASSERT_EQ(tools::mktablabel::writeTabLabelTable(out, {"One", "Two", "Three"}), "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -39,8 +40,41 @@ std::string writtenTable(const std::vector<std::string>& labels) {
   return image;
 }
 
+std::string largeTable(int records) {
+  const std::string small = writtenTable({"R"});
+  const size_t headerSize = static_cast<size_t>(get16(small, kHeaderSizeAt));
+  const size_t blockSize = static_cast<size_t>(static_cast<unsigned char>(small.at(0x05))) * 1024;
+  const size_t recordSize = static_cast<size_t>(get16(small, kRecordSizeAt));
+  const int perBlock = static_cast<int>((blockSize - 6) / recordSize);
+  const int blocks = (records + perBlock - 1) / perBlock;
+  if (blocks > 0xFFFF) throw std::runtime_error("largeTable: more records than 65535 blocks hold");
+  std::string image = small.substr(0, headerSize);
+  put32(image, kRecordCountAt, static_cast<uint32_t>(records));
+  for (size_t at : {kNextBlockAt, kFileBlocksAt, kLastBlockAt, kMaxBlocksAt}) put16(image, at, blocks);
+  put16(image, kFirstBlockAt, blocks > 0 ? 1 : 0);
+  image.resize(headerSize + static_cast<size_t>(blocks) * blockSize, '\0');
+  for (int r = 0; r < records; ++r) {
+    const int block = r / perBlock + 1;
+    const size_t at = blockAt(image, block);
+    if (r % perBlock == 0) {
+      const int inBlock = std::min(perBlock, records - r);
+      put16(image, at, block < blocks ? block + 1 : 0);  // next
+      put16(image, at + 2, block - 1);                   // previous
+      put16(image, at + 4, static_cast<int>(static_cast<size_t>(inBlock - 1) * recordSize));
+    }
+    // Appended: GCC 12 at -O3 takes "R" + std::string for an overlapping copy (-Wrestrict).
+    const std::string value = std::string("R").append(std::to_string(r + 1));
+    image.replace(at + 6 + static_cast<size_t>(r % perBlock) * recordSize, value.size(), value);
+  }
+  return image;
+}
+
 int get16(const std::string& image, size_t at) {
   return static_cast<unsigned char>(image.at(at)) | (static_cast<unsigned char>(image.at(at + 1)) << 8);
+}
+
+uint32_t get32(const std::string& image, size_t at) {
+  return static_cast<uint32_t>(get16(image, at)) | (static_cast<uint32_t>(get16(image, at + 2)) << 16);
 }
 
 void put16(std::string& image, size_t at, int value) {

@@ -12,9 +12,14 @@ namespace host::paradox::test {
 inline constexpr size_t kRecordSizeAt = 0x00;
 inline constexpr size_t kHeaderSizeAt = 0x02;
 inline constexpr size_t kRecordCountAt = 0x06;
+inline constexpr size_t kNextBlockAt = 0x0A;
 inline constexpr size_t kFileBlocksAt = 0x0C;
 inline constexpr size_t kFirstBlockAt = 0x0E;
+inline constexpr size_t kLastBlockAt = 0x10;
 inline constexpr size_t kFieldCountAt = 0x21;
+inline constexpr size_t kMaxBlocksAt = 0x3A;
+inline constexpr size_t kTableNamePtrPtrAt = 0x30;
+inline constexpr size_t kFieldInfoPtrAt = 0x34;
 inline constexpr size_t kVersionAt = 0x39;
 inline constexpr size_t kSecondEncryptionAt = 0x5C;
 inline constexpr size_t kCodePageAt = 0x6A;
@@ -32,7 +37,12 @@ std::filesystem::path scratchPath(const std::string& name);
 // A table written by the project's own writer, through a scratch file.
 std::string writtenTable(const std::vector<std::string>& labels);
 
+// A table of RECORDS records holding "R1", "R2", ..., laid out block by block after the header
+// of one the writer wrote: a large table without a pxlib call per record.
+std::string largeTable(int records);
+
 int get16(const std::string& image, size_t at);
+uint32_t get32(const std::string& image, size_t at);
 void put16(std::string& image, size_t at, int value);
 void put32(std::string& image, size_t at, uint32_t value);
 

@@ -40,6 +40,16 @@ void spit(const fs::path& file, const std::string& bytes) {
   out << bytes;
 }
 
+// "p0_12": the key that writer 0 (of kind 'p') writes n-th. Appended piece by piece, as GCC 12
+// at -O3 reports a false -Wrestrict inside "p" + std::string.
+std::string keyOf(char kind, int writer, int n) {
+  std::string key(1, kind);
+  key += std::to_string(writer);
+  key += '_';
+  key += std::to_string(n);
+  return key;
+}
+
 std::vector<std::string> entriesOf(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
@@ -281,7 +291,7 @@ TEST_F(ProfileFile, ConcurrentProcessesLoseNoKey) {
       (void)::read(gate[0], &byte, 1);  // both start together once the parent closes the pipe
       int failures = 0;
       for (int n = 0; n < kKeysEach; ++n) {
-        const std::string key = "p" + std::to_string(writer) + "_" + std::to_string(n);
+        const std::string key = keyOf('p', writer, n);
         failures += writeProfileString(file_, "shared", key, std::to_string(n * 7)) ? 0 : 1;
       }
       ::_exit(std::min(failures, 99));
@@ -299,7 +309,7 @@ TEST_F(ProfileFile, ConcurrentProcessesLoseNoKey) {
   const std::string text = slurp(file_);
   for (int writer = 0; writer < 2; ++writer)
     for (int n = 0; n < kKeysEach; ++n) {
-      const std::string key = "p" + std::to_string(writer) + "_" + std::to_string(n);
+      const std::string key = keyOf('p', writer, n);
       ASSERT_EQ(readProfileStringFrom(text, "shared", key), std::to_string(n * 7)) << key;
     }
   expectOnlyTheFile();
@@ -313,7 +323,7 @@ TEST_F(ProfileFile, ConcurrentThreadsLoseNoKey) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int n = 0; n < kKeysEach; ++n)
-        if (!writeProfileString(file_, "shared", "t" + std::to_string(t) + "_" + std::to_string(n), "v")) ++failures[t];
+        if (!writeProfileString(file_, "shared", keyOf('t', t, n), "v")) ++failures[t];
     });
   for (auto& thread : threads) thread.join();
 
@@ -321,7 +331,7 @@ TEST_F(ProfileFile, ConcurrentThreadsLoseNoKey) {
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(failures[t], 0) << "thread " << t;
     for (int n = 0; n < kKeysEach; ++n)
-      ASSERT_EQ(readProfileStringFrom(text, "shared", "t" + std::to_string(t) + "_" + std::to_string(n)), "v");
+      ASSERT_EQ(readProfileStringFrom(text, "shared", keyOf('t', t, n)), "v");
   }
 }
 
