@@ -13,6 +13,7 @@
 
 #include "app/draw.h"
 #include "app/session_parser.h"
+#include "host/emu/designer.h"
 #include "host/profile/profile_file.h"
 
 namespace vantorix::app {
@@ -399,6 +400,24 @@ void Session::execute(const Line& line) {
     } catch (const host::HostError& e) {
       stop(e.what());
     }
+  } else if (cmd == "click-object" || cmd == "drag-select" || cmd == "drag-object") {
+    Window& dw = designWindow(arg(1));
+    if (h.blocked(dw)) {
+      h.record("refused", {{"window", dw.name()}});
+      return;
+    }
+    auto twips = [&](std::size_t i) { return static_cast<host::Twips>(number(w[i])); };
+    try {
+      if (cmd == "click-object")
+        host::emu::clickObject(h, dw, arg(2), w.size() == 4);
+      else if (cmd == "drag-select")
+        host::emu::dragSelect(h, dw, {twips(2), twips(3), twips(4), twips(5)});
+      else
+        host::emu::dragObject(h, dw, arg(2), twips(3), twips(4));
+    } catch (const host::HostError& e) {
+      stop(e.what());
+    }
+    h.activate(dw);
   } else if (cmd == "menu") {
     barNamed(line, 3).set(arg(1), arg(2) == "checked");
   } else if (cmd == "compile-info") {

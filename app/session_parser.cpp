@@ -21,7 +21,8 @@ constexpr Shape kCommands[] = {
     {"browse", 1, 4},      {"popup", 1, 1},       {"open-toolbar", 0, 0}, {"close-toolbar", 0, 0},
     {"tab", 1, 1},         {"tab-label", 1, 1},   {"hover", 1, 1},       {"leave", 0, 0},
     {"press", 1, 1},       {"right-click", 1, 1}, {"host-menu", 1, 1},   {"wait", 1, 1},
-    {"snapshot", 1, 3},    {"expect", 1, -1},
+    {"snapshot", 1, 3},    {"expect", 1, -1},     {"click-object", 2, 3}, {"drag-select", 5, 5},
+    {"drag-object", 4, 4},
 };
 
 constexpr Shape kExpectations[] = {
@@ -70,6 +71,8 @@ std::string checkShape(const SessionLine& line) {
     return "write \"browse ALIAS PATH FILE FILTERS\" or \"browse cancel\"";
   if ((w[0].text == "form" || w[0].text == "report") && w[2].text != "design" && w[2].text != "run")
     return "the mode is \"design\" or \"run\", not \"" + w[2].text + "\"";
+  if (w[0].text == "click-object" && w.size() == 4 && w[3].text != "shift")
+    return "write \"click-object WINDOW NAME [shift]\"";
   if (w[0].text == "menu" && w[2].text != "checked" && w[2].text != "unchecked")
     return "a menu choice is \"checked\" or \"unchecked\", not \"" + w[2].text + "\"";
   return {};

@@ -367,5 +367,35 @@ TEST(TabStripState, ArrowOverTheStripAndUpdatesDelayedAroundATabChange) {
   EXPECT_GT(resumed, run.out.rfind("\"kind\":\"shown\"")) << run.out;
 }
 
+
+// A person's hand in a design window: click, shift-click, a selection rectangle, a drag.
+TEST(DesignHand, ClickRectangleAndDragActOnTheSelection) {
+  EXPECT_SESSION_PASSES(R"(form "Form : A" design
+object "Form : A" A at 100 100 500 300
+object "Form : A" B as field at 900 100 500 300
+object "Form : A" C as text at 2000 2000 300 200
+open-toolbar
+tab 2
+click-object "Form : A" A
+click-object "Form : A" B shift
+press "Align Top"
+expect sent menu 7208 to "Form : A"
+drag-object "Form : A" B 50 -20
+expect position "Form : A" A 150 80 500 300
+expect position "Form : A" B 950 80 500 300
+expect position "Form : A" C 2000 2000 300 200
+drag-select "Form : A" 1900 1900 1000 1000
+drag-object "Form : A" C 100 100
+expect position "Form : A" C 2100 2100 300 200
+expect position "Form : A" A 150 80 500 300
+click-object "Form : A" A
+press "Center Vertically"
+expect position "Form : A" A 150 2010 500 300
+)");
+  auto run = testing::play("form \"Form : A\" design\nobject \"Form : A\" A at 0 0 10 10\ndrag-object \"Form : A\" A 5 5\n");
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.err.find("A is not selected"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace vantorix

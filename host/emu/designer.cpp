@@ -441,6 +441,55 @@ void selectObjects(Window& w, const std::vector<std::string>& names) {
   w.selection = std::move(chosen);
 }
 
+void clickObject(Host&, Window& w, std::string_view name, bool add) {
+  Node* n = findDesignObject(w, name);
+  if (!n || n == w.page) throw HostError("no object " + std::string(name) + " in " + w.name());
+  if (!add) w.selection.clear();
+  if (std::find(w.selection.begin(), w.selection.end(), n->id) == w.selection.end()) w.selection.push_back(n->id);
+}
+
+void dragSelect(Host&, Window& w, Rect r) {
+  // The objects on the page (and inside boxes on it) that lie wholly inside the rectangle.
+  std::vector<std::uint32_t> chosen;
+  std::vector<Node*> stack;
+  for (auto it = w.page->children.rbegin(); it != w.page->children.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    Rect a = absoluteRect(*n, w.page);
+    if (a.x >= r.x && a.y >= r.y && a.x + a.w <= r.x + r.w && a.y + a.h <= r.y + r.h) {
+      chosen.push_back(n->id);
+      continue;  // what a chosen object holds comes with it
+    }
+    if (n->kind != ObjectKind::Group)
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+  }
+  w.selection = std::move(chosen);
+}
+
+void dragObject(Host& host, Window& w, std::string_view name, Twips dx, Twips dy) {
+  Node* grabbed = findDesignObject(w, name);
+  if (!grabbed) throw HostError("no object " + std::string(name) + " in " + w.name());
+  if (std::find(w.selection.begin(), w.selection.end(), grabbed->id) == w.selection.end())
+    throw HostError(std::string(name) + " is not selected");
+  auto moving = selected(w);
+  for (Node* n : moving) {
+    n->r.x += dx;
+    n->r.y += dy;
+  }
+  w.lastDesignChange.reset();
+  host.record("design", {{"window", w.name()}, {"command", std::string("Drag")}, {"objects", names(host, w, moving)}});
+}
+
+Node* designObjectAt(const Window& w, Twips x, Twips y) {
+  Node* hit = hitTest(*w.page, x + w.page->r.x, y + w.page->r.y);
+  if (!hit || hit == w.page) return nullptr;
+  // A click inside a group takes the group.
+  for (Node* p = hit->parent; p && p != w.page; p = p->parent)
+    if (p->kind == ObjectKind::Group) hit = p;
+  return hit;
+}
+
 namespace {
 std::string freeGroupName(const Window& w) {
   std::set<std::string> taken;

@@ -35,6 +35,15 @@ void selectObjects(Window& w, const std::vector<std::string>& names);
 // An object anywhere in the window, by name or, for an unnamed one, its label.
 Node* findDesignObject(const Window& w, std::string_view name);
 
+// A person's hand in the design window. A click on an object selects it, or with ADD joins it to
+// the selection; a rectangle dragged on the page selects the objects that lie wholly inside it;
+// dragging a selected object moves the whole selection. Each raises HostError for an unknown name.
+void clickObject(Host& host, Window& w, std::string_view name, bool add);
+void dragSelect(Host& host, Window& w, Rect onPage);
+void dragObject(Host& host, Window& w, std::string_view name, Twips dx, Twips dy);
+// The topmost design object at a point of the page (page coordinates), or null for the page.
+Node* designObjectAt(const Window& w, Twips x, Twips y);
+
 // Groups the selected objects (two or more, in one container) and selects the group; ungroups
 // the selected group and selects its members. Empty, or why it cannot be done.
 std::string groupSelection(Host& host, Window& w);
