@@ -16,6 +16,15 @@
 namespace vantorix::app {
 
 namespace {
+// Cairo's ARGB32 holds colours premultiplied by their alpha.
+std::uint32_t premultiplied(std::uint32_t argb) {
+  std::uint32_t a = argb >> 24;
+  if (a == 0xFF) return argb;
+  if (a == 0) return 0;
+  auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+  return a << 24 | mul((argb >> 16) & 0xFF) << 16 | mul((argb >> 8) & 0xFF) << 8 | mul(argb & 0xFF);
+}
+
 
 using host::Color;
 using host::Frame;
@@ -301,14 +310,6 @@ class Painter {
     cairo_restore(cr_);
   }
 
-  static std::uint32_t premultiplied(std::uint32_t argb) {
-    std::uint32_t a = argb >> 24;
-    if (a == 0xFF) return argb;
-    if (a == 0) return 0;
-    auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-    return a << 24 | mul((argb >> 16) & 0xFF) << 16 | mul((argb >> 8) & 0xFF) << 8 | mul(argb & 0xFF);
-  }
-
   cairo_t* cr_;
   const host::emu::Window& window_;
   int scale_;
@@ -356,6 +357,37 @@ bool drawWindow(const host::emu::Window& window, const std::filesystem::path& pn
     return false;
   }
   return true;
+}
+
+}  // namespace vantorix::app
+
+namespace vantorix::app {
+
+std::string picturePng(const host::Picture& pic) {
+  if (pic.width <= 0 || pic.height <= 0 ||
+      pic.pixels.size() < static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height))
+    return {};
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.width, pic.height);
+  std::string out;
+  if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(img);
+    unsigned char* data = cairo_image_surface_get_data(img);
+    int stride = cairo_image_surface_get_stride(img);
+    for (int y = 0; y < pic.height; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < pic.width; ++x) row[x] = premultiplied(pic.pixels[y * pic.width + x]);
+    }
+    cairo_surface_mark_dirty(img);
+    cairo_surface_write_to_png_stream(
+        img,
+        [](void* closure, const unsigned char* bytes, unsigned int length) {
+          static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+          return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+  }
+  cairo_surface_destroy(img);
+  return out;
 }
 
 }  // namespace vantorix::app

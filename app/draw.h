@@ -15,4 +15,7 @@ struct DrawOptions {
 bool drawWindow(const host::emu::Window& window, const std::filesystem::path& png, const DrawOptions& options,
                 std::string& error);
 
+// The picture as a PNG image, one picture pixel to a pixel; empty when it cannot be encoded.
+std::string picturePng(const host::Picture& picture);
+
 }  // namespace vantorix::app

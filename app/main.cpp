@@ -12,6 +12,7 @@
 
 #include "app/addon.h"
 #include "app/demo.h"
+#include "app/desktop.h"
 #include "app/session.h"
 
 namespace {
@@ -21,12 +22,19 @@ using namespace vantorix::app;
 constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM]
        vantorix demo [--json] [--root DIR] [--keep]
        vantorix draw [--tab N] [--scale K] [--form toolbar|about] -o FILE.png
+       vantorix desktop [--port N] [--root DIR | --fresh] [--from FILE] [--open]
        vantorix --help | --version
 
 run    plays the session FILE against a fresh emulated desktop and prints what the
        toolbar did; exit 0 when every expectation held, 1 when one failed, 2 when
        the session could not be played.
 demo   plays the built-in demonstration session.
+desktop  serves the emulated desktop, with the toolbar open on it, to a browser on
+       127.0.0.1; it prints the address to open (with its token). Drive C: lasts in
+       $XDG_DATA_HOME/vantorix/desktop unless --root DIR names another or --fresh
+       asks for a temporary one; --from FILE starts on the world that the session
+       FILE builds before its first action. "Save as session" on the page writes
+       what was done as a session that run replays. Ctrl-C stops it.
 draw   opens the toolbar on the built-in defaults, selects tab N (1 to 4) and draws
        it to a PNG file at K pixels per 15 twips (default 1); --form about draws
        the about box instead.
@@ -46,6 +54,7 @@ int usage(const std::string& problem) {
 struct Args {
   std::vector<std::string> positional;
   SessionOptions options;
+  DesktopOptions desktop;
   int tab = 1;
   int scale = 1;
   std::string form = "toolbar";
@@ -150,6 +159,18 @@ int main(int argc, char** argv) {
       const char* v = value("NAME");
       if (!v || (std::strcmp(v, "toolbar") && std::strcmp(v, "about"))) return usage("--form is toolbar or about");
       a.form = v;
+    } else if (s == "--port") {
+      const char* v = value("N");
+      if (!v || !parseInt(v, a.desktop.port) || a.desktop.port < 1 || a.desktop.port > 65535)
+        return usage("--port takes 1 to 65535");
+    } else if (s == "--fresh") {
+      a.desktop.fresh = true;
+    } else if (s == "--open") {
+      a.desktop.open = true;
+    } else if (s == "--from") {
+      const char* v = value("FILE");
+      if (!v) return usage("--from needs a session file");
+      a.desktop.from = v;
     } else if (s == "-o") {
       const char* v = value("FILE");
       if (!v) return usage("-o needs a file");
@@ -172,6 +193,18 @@ int main(int argc, char** argv) {
   if (verb == "demo") {
     if (!a.positional.empty()) return usage("demo takes no file");
     return playText("demo", std::string(demoSession()), a.options);
+  }
+  if (verb == "desktop") {
+    if (!a.positional.empty()) return usage("desktop takes no file");
+    if (a.options.root && a.desktop.fresh) return usage("--root and --fresh exclude each other");
+    auto addon = findAddonDir();
+    if (!addon) {
+      std::cerr << "vantorix: the add-on's files (VANTORIX.FDL and the rest) are not installed beside the program\n";
+      return kNotPlayed;
+    }
+    a.desktop.addonDir = *addon;
+    a.desktop.root = a.options.root;
+    return runDesktop(a.desktop);
   }
   if (verb == "draw") {
     if (a.out.empty()) return usage("draw needs -o FILE.png");

@@ -182,6 +182,29 @@ int Session::run(std::string_view text) {
   return failures_ ? kFailed : kPassed;
 }
 
+bool Session::buildsTheWorld(const SessionLine& line) {
+  static const std::set<std::string> kWorld = {"alias",  "unalias", "file",   "delete", "app-window",   "form",
+                                               "report", "window",  "object", "select", "menu",         "compile-info",
+                                               "fail-write"};
+  return kWorld.count(line.words[0].text) > 0;
+}
+
+bool Session::prepare(std::string_view text, std::string& error) {
+  lines_ = parseSession(fileName_, text, error);
+  if (!error.empty()) return false;
+  try {
+    setUpWorld();
+    while (next_ < lines_.size() && buildsTheWorld(lines_[next_])) step();
+  } catch (const SessionStop& s) {
+    error = fileName_ + ":" + std::to_string(current_) + ": " + s.message;
+    return false;
+  } catch (const std::exception& e) {
+    error = fileName_ + ":" + std::to_string(current_) + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
 bool Session::step() {
   if (next_ >= lines_.size()) return false;
   const Line& line = lines_[next_++];

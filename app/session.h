@@ -43,6 +43,11 @@ class Session : public host::emu::InputSource {
 
   // Parses and plays TEXT; the exit code.
   int run(std::string_view text);
+  // Sets up the world and carries out the lines of TEXT that build it, up to its first action
+  // (a person's doing or an expectation). False with the reason in ERROR.
+  bool prepare(std::string_view text, std::string& error);
+  // The lines that build the world, as written.
+  static bool buildsTheWorld(const SessionLine& line);
 
   std::optional<host::emu::DialogAnswer> answerNow(const host::emu::DialogRequest& request) override;
   bool step() override;

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev nlohmann-json3-dev
   pxlib-dev libcairo2-dev libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core
   libwps-tools valgrind
 )

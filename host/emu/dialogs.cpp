@@ -1,6 +1,8 @@
 // Dialogs as modal windows: centred on the application window (a popup at the pointer), owning
 // the desktop while they are up, answered at once by the input or inside their own nested loop.
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include "host/emu/access.h"
 #include "host/emu/host.h"
@@ -80,6 +82,35 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
       }
     };
   };
+  if (r.kind == "fileBrowser") {
+    // What the drives hold under each alias, a button a file.
+    Twips y = kMargin;
+    for (const auto& [alias, dir] : world_.aliases()) {
+      auto real = world_.resolve(dir);
+      std::error_code ec;
+      if (!real) continue;
+      std::vector<std::string> files;
+      for (const auto& e : std::filesystem::directory_iterator(*real, ec))
+        if (e.is_regular_file(ec)) {
+          std::string name = e.path().filename().string();
+          std::string ext = upper(name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.')));
+          if (ext == ".FSL" || ext == ".FDL" || ext == ".RSL" || ext == ".RDL" || ext == ".SSL" || ext == ".SDL")
+            files.push_back(name);
+        }
+      std::sort(files.begin(), files.end());
+      for (const auto& f : files) {
+        if (y + kPopupRow > h - 2 * kMargin - kButtonH) break;
+        DialogAnswer a;
+        a.browser.alias = alias;
+        a.file = f;
+        std::string ext = f.substr(f.rfind('.'));
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        a.browser.fileFilters = "*" + ext;
+        button(":" + alias + ":" + f, {kMargin, y, w - 2 * kMargin, kPopupRow}, a, false);
+        y += kPopupRow;
+      }
+    }
+  }
   if (r.kind == "popup") {
     for (std::size_t i = 0; i < r.items.size(); ++i)
       button(r.items[i].first, {0, static_cast<Twips>(i) * kPopupRow, w, kPopupRow},

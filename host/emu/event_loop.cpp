@@ -119,6 +119,7 @@ bool LiveInput::step() {
   }
   loop_.advanceTo(loop_.realNow());
   if (input) input();
+  if (afterTurn_) afterTurn_();
   return true;
 }
 

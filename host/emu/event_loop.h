@@ -102,9 +102,12 @@ class LiveInput : public InputSource {
   void stop();                             // any thread: step() returns false from now on
   std::optional<DialogAnswer> answerNow(const DialogRequest&) override { return std::nullopt; }
   bool step() override;
+  // Called on the host's thread after every turn, in nested loops too (to show what changed).
+  void setAfterTurn(std::function<void()> after) { afterTurn_ = std::move(after); }
 
  private:
   EventLoop& loop_;
+  std::function<void()> afterTurn_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> inputs_;

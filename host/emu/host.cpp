@@ -34,6 +34,8 @@ std::string fileNameOf(std::string_view path) {
 
 // Where a window opens inside the application window.
 constexpr Twips kDesktopLeft = 600, kDesktopTop = 1500;
+constexpr Twips kCascade = 300;
+constexpr std::size_t kCascades = 5;
 constexpr Twips kPageWidth = 9360, kPageHeight = 4320;
 }  // namespace
 
@@ -85,7 +87,9 @@ Window& Host::makeWindow(std::string title, WindowKind kind, Mode mode) {
   w.kind = kind;
   w.mode = mode;
   w.bar = MenuBar(w.isDesign());
-  w.pos = {app_.x + kDesktopLeft, app_.y + kDesktopTop, kPageWidth, kPageHeight};
+  // Each window opens a step down and to the right of the last, so none hides another whole.
+  Twips step = kCascade * static_cast<Twips>(desktop_.size() % kCascades);
+  w.pos = {app_.x + kDesktopLeft + step, app_.y + kDesktopTop + step, kPageWidth, kPageHeight};
   w.form = std::make_unique<Node>();
   w.form->id = w.nextNode++;
   w.form->kind = ObjectKind::Box;
@@ -94,6 +98,7 @@ Window& Host::makeWindow(std::string title, WindowKind kind, Mode mode) {
   Node& page = newNode(w, *w.form);
   page.kind = ObjectKind::Page;
   page.r = {0, 0, kPageWidth, kPageHeight};
+  page.look.fill = White;
   w.page = &page;
   return w;
 }

@@ -15,6 +15,8 @@ class World {
   void setAlias(std::string_view name, std::string_view dir);
   bool removeAlias(std::string_view name);                           // false when NAME was not defined
   std::optional<std::string> aliasDir(std::string_view name) const;  // host path, no closing backslash
+  // Every alias, by upper-case name, with its canonical host directory.
+  const std::map<std::string, std::string>& aliases() const { return aliases_; }
   void setWorkingDir(std::string_view dir) { workingDir_ = dir; }
 
   // The host path in canonical form ("C:\WORK\A.FSL"): aliases expanded, "." and ".." folded

@@ -1,0 +1,128 @@
+#include "app/desktop_scene.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vantorix::app {
+
+using host::emu::Host;
+using host::emu::Node;
+using host::emu::Window;
+using nlohmann::json;
+
+namespace {
+const char* kindName(host::ObjectKind k) {
+  static constexpr const char* kNames[] = {"page",        "box",    "button", "text",    "bitmap", "line",
+                                           "multiRecord", "record", "field",  "graphic", "group"};
+  return kNames[static_cast<std::size_t>(k)];
+}
+
+const char* frameName(host::Frame f) {
+  static constexpr const char* kNames[] = {"none", "single", "inset", "raised"};
+  return kNames[static_cast<std::size_t>(f)];
+}
+
+const char* alignName(host::Align a) {
+  static constexpr const char* kNames[] = {"left", "center", "right"};
+  return kNames[static_cast<std::size_t>(a)];
+}
+
+std::string cssColor(host::Color c) {
+  if (c == host::Transparent) return "transparent";
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(c & 0xFFFFFF));
+  return buf;
+}
+
+// Host text is shown as it stands; bytes that are no UTF-8 become U+FFFD so the JSON stays valid.
+std::string shown(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool ok = len > 0 && i + len <= s.size();
+    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (ok) {
+      out.append(s, i, len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+json node(const Window& w, const Node& n, const std::vector<std::uint32_t>& selection) {
+  json j{{"id", n.id},
+         {"kind", kindName(n.kind)},
+         {"x", n.r.x},
+         {"y", n.r.y},
+         {"w", n.r.w},
+         {"h", n.r.h},
+         {"visible", n.visible},
+         {"fill", cssColor(n.look.fill)},
+         {"frame", frameName(n.look.frame)},
+         {"color", cssColor(n.look.color)},
+         {"font", {{"face", std::string(n.look.font.face)}, {"points", n.look.font.points}, {"weight", n.look.font.weight}}},
+         {"align", alignName(n.look.align)},
+         {"lineWidth", n.look.lineWidth}};
+  if (!n.name.empty()) j["name"] = shown(n.name);
+  if (!n.label.empty()) j["label"] = shown(n.label);
+  if (!n.text.empty()) j["text"] = shown(n.text);
+  if (!n.look.picture.empty() && w.def && w.def->picture) j["picture"] = std::string(n.look.picture);
+  if (n.kind == host::ObjectKind::Button) {
+    j["access"] = shown(accessibleName(n));
+    if (!n.label.empty()) j["description"] = shown(n.label);
+  }
+  if (n.recno) j["recno"] = n.recno;
+  if (std::find(selection.begin(), selection.end(), n.id) != selection.end()) j["selected"] = true;
+  json kids = json::array();
+  for (const auto& c : n.children) kids.push_back(node(w, *c, selection));
+  if (!kids.empty()) j["children"] = std::move(kids);
+  return j;
+}
+}  // namespace
+
+std::string accessibleName(const Node& n) {
+  for (const auto& c : n.children)
+    if (c->kind == host::ObjectKind::Text && !c->text.empty()) return c->text;
+  return n.callName();
+}
+
+std::string sceneJson(const Host& host, const std::deque<std::string>& transcript) {
+  json windows = json::array();
+  const auto& stack = host.desktop().stack();
+  const Window* active = host.desktop().active();
+  const Window* modal = host.desktop().modal();
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {  // bottom first: the page stacks in order
+    const Window& w = **it;
+    json j{{"id", w.id},
+           {"name", shown(w.name())},
+           {"title", shown(w.title)},
+           {"x", w.pos.x},
+           {"y", w.pos.y},
+           {"w", w.pos.w},
+           {"h", w.pos.h},
+           {"palette", w.palette},
+           {"active", &w == active},
+           {"blocked", host.desktop().blocked(w)},
+           {"design", w.isDesign() && !w.def},
+           {"module", w.def != nullptr},
+           {"form", node(w, *w.form, w.selection)}};
+    if (w.dialog) {
+      j["dialog"] = {{"kind", w.dialog->request.kind}, {"text", shown(w.dialog->request.text)}};
+      j["modal"] = &w == modal;
+    }
+    windows.push_back(std::move(j));
+  }
+  auto app = host.appWindow();
+  json lines = json::array();
+  for (const auto& l : transcript) lines.push_back(shown(l));
+  json scene{{"app", {{"x", app.x}, {"y", app.y}, {"w", app.w}, {"h", app.h}}},
+             {"windows", std::move(windows)},
+             {"pointer", std::string(host::emu::mouseShapeName(host.pointerShape()))},
+             {"transcript", std::move(lines)}};
+  return scene.dump();
+}
+
+}  // namespace vantorix::app

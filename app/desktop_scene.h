@@ -1,0 +1,18 @@
+#pragma once
+// The desktop as the page draws it: every window in screen order with its objects, their places,
+// looks and texts, the accessible name of each button, the application window and the transcript.
+#include <deque>
+#include <string>
+
+#include "host/emu/host.h"
+
+namespace vantorix::app {
+
+// The scene as JSON. The page draws it as it stands and computes no place of its own.
+std::string sceneJson(const host::emu::Host& host, const std::deque<std::string>& transcript);
+
+// How a person and a screen reader call a button: its caption, or a picture-only button's
+// status text.
+std::string accessibleName(const host::emu::Node& n);
+
+}  // namespace vantorix::app
