@@ -346,6 +346,7 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
     }
     if (!line.empty()) record(line);
     h_.press();
+    if (line.rfind("press ", 0) == 0 || line.rfind("tab", 0) == 0) writer_.expectStatus(h_);
   } else if (kind == "right") {
     if (!hasPoint) return bad("a right-click needs x and y, whole twips within the screen");
     ok();
@@ -357,6 +358,7 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
       if (line.rfind("right-click", 0) == 0) record(line);
     }
     h_.rightDown();
+    writer_.expectStatus(h_);
   } else if (kind == "type") {
     Window* d = h_.openDialog();
     if (!d || !d->dialog || d->dialog->request.kind != "view") return bad("no text prompt is open");
@@ -553,7 +555,11 @@ int DesktopServer::serve() {
     if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0)
       *o_.err << "vantorix: cannot start a browser; open " << address << "\n";
   }
-  while (live_.step()) {
+  try {
+    while (live_.step()) {
+    }
+  } catch (const host::emu::InputEnded&) {
+    // Stopped while a dialog waited for an answer: the handlers that waited have unwound.
   }
   {
     std::lock_guard lock(mutex_);

@@ -78,7 +78,10 @@ void SessionWriter::flush(Host& h) {
                std::to_string(n->r.y) + " " + std::to_string(n->r.w) + " " + std::to_string(n->r.h) + "\n";
   }
   movedObjects_.clear();
-  if (started_ && toolbarOpen(h)) body_ += "expect status " + quoteAlways(statusText(h)) + "\n";
+}
+
+void SessionWriter::expectStatus(Host& h) {
+  if (toolbarOpen(h)) body_ += "expect status " + quoteAlways(statusText(h)) + "\n";
 }
 
 void SessionWriter::action(Host& h, std::int64_t t, const std::string& line) {
@@ -86,7 +89,6 @@ void SessionWriter::action(Host& h, std::int64_t t, const std::string& line) {
   if (t > last_) body_ += "wait " + std::to_string(t - last_) + "\n";
   last_ = std::max(last_, t);
   body_ += line + "\n";
-  started_ = true;
 }
 
 std::string SessionWriter::text(Host& h) {

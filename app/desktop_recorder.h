@@ -21,6 +21,9 @@ class SessionWriter {
   // A line of the person's, at time T on the event loop's clock. What the last one caused is
   // written first, as expectations, read from HOST as it stands now.
   void action(host::emu::Host& host, std::int64_t t, const std::string& line);
+  // What the status line reads now, as an expectation (after a press, where the pointer is on a
+  // known object and a replay reads the same).
+  void expectStatus(host::emu::Host& host);
   // The session so far.
   std::string text(host::emu::Host& host);
 
@@ -29,7 +32,6 @@ class SessionWriter {
   std::string world_;
   std::string body_;
   std::int64_t last_ = 0;
-  bool started_ = false;
   std::vector<host::emu::Effect> pending_;
   std::vector<std::pair<std::string, std::string>> movedObjects_;  // window, object
 };

@@ -22,7 +22,7 @@ using namespace vantorix::app;
 constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM]
        vantorix demo [--json] [--root DIR] [--keep]
        vantorix draw [--tab N] [--scale K] [--form toolbar|about] -o FILE.png
-       vantorix desktop [--port N] [--root DIR | --fresh] [--from FILE] [--open]
+       vantorix desktop [--port N] [--root DIR | --fresh] [--from FILE] [--open] [--print-world]
        vantorix --help | --version
 
 run    plays the session FILE against a fresh emulated desktop and prints what the
@@ -35,6 +35,7 @@ desktop  serves the emulated desktop, with the toolbar open on it, to a browser 
        asks for a temporary one; --from FILE starts on the world that the session
        FILE builds before its first action. "Save as session" on the page writes
        what was done as a session that run replays. Ctrl-C stops it.
+       --print-world prints the built-in desktop as session lines.
 draw   opens the toolbar on the built-in defaults, selects tab N (1 to 4) and draws
        it to a PNG file at K pixels per 15 twips (default 1); --form about draws
        the about box instead.
@@ -55,6 +56,7 @@ struct Args {
   std::vector<std::string> positional;
   SessionOptions options;
   DesktopOptions desktop;
+  bool printWorld = false;
   int tab = 1;
   int scale = 1;
   std::string form = "toolbar";
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
       const char* v = value("N");
       if (!v || !parseInt(v, a.desktop.port) || a.desktop.port < 1 || a.desktop.port > 65535)
         return usage("--port takes 1 to 65535");
+    } else if (s == "--print-world") {
+      a.printWorld = true;
     } else if (s == "--fresh") {
       a.desktop.fresh = true;
     } else if (s == "--open") {
@@ -196,6 +200,10 @@ int main(int argc, char** argv) {
   }
   if (verb == "desktop") {
     if (!a.positional.empty()) return usage("desktop takes no file");
+    if (a.printWorld) {
+      std::cout << desktopDefaultFiles() << desktopDefaultWindows();
+      return 0;
+    }
     if (a.options.root && a.desktop.fresh) return usage("--root and --fresh exclude each other");
     auto addon = findAddonDir();
     if (!addon) {

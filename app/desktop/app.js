@@ -174,8 +174,10 @@ screen.addEventListener("mousemove", ev => {
   send({ kind: "move", ...twips(ev) });
 });
 screen.addEventListener("mouseleave", () => send({ kind: "leave" }));
+let pressed = false;  // a release goes out only after its press did
 screen.addEventListener("mousedown", ev => {
   if (ev.button !== 0) return;
+  pressed = true;
   send({ kind: "down", shift: ev.shiftKey, ...twips(ev) });
 });
 window.addEventListener("mouseup", ev => {
@@ -189,6 +191,8 @@ window.addEventListener("mouseup", ev => {
     send({ kind: "app-window", ...r });
     return;
   }
+  if (!pressed) return;
+  pressed = false;
   send({ kind: "up", ...twips(ev) });
 });
 screen.addEventListener("contextmenu", ev => {

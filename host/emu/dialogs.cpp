@@ -83,8 +83,9 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
     };
   };
   if (r.kind == "fileBrowser") {
-    // What the drives hold under each alias, a button a file.
-    Twips y = kMargin;
+    // What the drives hold under each alias, a button a file, below the line that says what
+    // may be chosen.
+    Twips y = 2 * kMargin + kPopupRow;
     for (const auto& [alias, dir] : world_.aliases()) {
       auto real = world_.resolve(dir);
       std::error_code ec;
@@ -120,7 +121,7 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
     text.kind = ObjectKind::Text;
     text.label = "text";
     text.text = r.text;
-    text.r = {kMargin, kMargin, w - 2 * kMargin, h - 3 * kMargin - kButtonH};
+    text.r = {kMargin, kMargin, w - 2 * kMargin, r.kind == "fileBrowser" ? kPopupRow : h - 3 * kMargin - kButtonH};
     text.look.font = {"MS Sans Serif", 8, 400};
     Twips count = shape.buttons[1].empty() ? 1 : 2;
     Twips x = (w - count * kButtonW - (count - 1) * kMargin) / 2;
