@@ -345,7 +345,12 @@ void Session::execute(const Line& line) {
     h.setAppWindow({static_cast<host::Twips>(number(w[1])), static_cast<host::Twips>(number(w[2])),
                     static_cast<host::Twips>(number(w[3])), static_cast<host::Twips>(number(w[4]))});
   } else if (cmd == "form" || cmd == "report") {
-    if (h.findWindow(arg(1)) && h.findWindow(arg(1))->kind == WindowKind::Dialog) stop("a dialog is called that");
+    // Dialogs lie above every other window, so only the top of the stack can hold one of that
+    // name; no walk over every window for each form.
+    for (Window* top : h.desktop().stack()) {
+      if (top->kind != WindowKind::Dialog) break;
+      if (top->name() == arg(1)) stop("a dialog is called that");
+    }
     h.openWindow(arg(1), cmd == "form" ? WindowKind::Form : WindowKind::Report,
                  arg(2) == "design" ? Mode::Design : Mode::Run);
   } else if (cmd == "window") {

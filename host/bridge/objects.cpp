@@ -121,7 +121,9 @@ void UIObject::setName(std::string_view name) {
   if (b.node.parent)
     if (Node* other = b.node.parent->child(name); other && other != &b.node)
       throw HostError("another object is named " + std::string(name));
+  std::string was = b.node.callName();
   b.node.name = std::string(name);
+  emu::noteRenamed(b.window, b.node, was);
 }
 
 bool UIObject::visible() const { return bound(*this).node.visible; }

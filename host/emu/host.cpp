@@ -410,6 +410,7 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
     } else {
       n.text = std::string(s.look.text);
     }
+    noteAdded(w, n);
     if (s.kind == ObjectKind::MultiRecord && s.binding) {
       const RecordBinding& b = *s.binding;
       n.rowNo = 1;
@@ -443,6 +444,7 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
           r.look = rec.look;
           r.visible = rec.shown == Shown::Visible;
           r.recno = i + 1;
+          noteAdded(w, r);
           buildTree(w, r, rec.contents, &values, i);
         }
       }
