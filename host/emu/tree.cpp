@@ -69,6 +69,12 @@ int Node::indexInParent() const {
   return -1;
 }
 
+bool shownWithContainers(const Node& node) {
+  for (const Node* p = &node; p; p = p->parent)
+    if (!p->visible) return false;
+  return true;
+}
+
 namespace {
 // The places of N and its containers among their siblings, from the root down.
 std::vector<int> placeInTree(const Node& n) {

@@ -69,6 +69,8 @@ struct Node {
 bool equalsNoCase(std::string_view a, std::string_view b);
 std::string upper(std::string_view s);
 
+// NODE and every container up to the root are shown.
+bool shownWithContainers(const Node& node);
 // True when A comes before B in a walk of the tree that visits a container before its objects and
 // the objects bottom first.
 bool walksBefore(const Node& a, const Node& b);
