@@ -78,6 +78,7 @@ snapshot C:\\DEMO\\TAB3.PNG
 # The about box: Info waits on it; the readme opens in Write, and OK closes the box.
 press Info
 expect window About open
+expect opened form :VTB:VANTOABT
 press "View Readme"
 expect launched write C:\VANTORIX\readme.wri
 expect window About open

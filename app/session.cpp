@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -86,7 +88,17 @@ constexpr NamedKind kDesignKinds[] = {
 
 constexpr long kLongestWait = 2147483647;
 
+// The toolbar's timers, by the objects a session names them by.
+constexpr std::string_view kToolbarTimers[] = {"VANTORIX", "ZoomButton"};
+
 std::string effectSummary(const Effect& e) { return formatText(e).substr(9); }
+
+// Figures as an expectation prints them: "3689 40".
+std::string figures(const std::vector<std::int32_t>& v) {
+  std::string out;
+  for (auto n : v) out += (out.empty() ? "" : " ") + std::to_string(n);
+  return out;
+}
 }  // namespace
 
 Session::Session(std::string fileName, SessionOptions options)
@@ -137,10 +149,15 @@ void Session::setUpWorld() {
   transcript_ = std::make_unique<Transcript>(*options_.out, options_.format);
   host_->recorder().addSink([this](const Effect& e) {
     if (e.kind == "window" && e.str("title") == toolbarTitle_) {
-      Effect t{e.t, "toolbar", {{"state", e.str("state") == "open" ? std::string("open") : std::string("closed")}}};
+      bool open = e.str("state") == "open";
+      if (open) timersRecorded_.clear();
+      toolbarShown_ = open;
+      Effect t{e.t, "toolbar", {{"state", open ? std::string("open") : std::string("closed")}}};
       transcript_->print(t);
       return;
     }
+    if (e.kind == "timer" && toolbarShown_)
+      timersRecorded_[host::emu::upper(e.str("object"))] = e.str("state") == "started";
     transcript_->print(e);
   });
 }
@@ -216,7 +233,22 @@ bool Session::step() {
   return true;
 }
 
-void Session::checkAnswer(const DialogRequest& request, const DialogAnswer& a) const {
+void Session::checkBrowsed(const DialogAnswer& a, const std::string& written) const {
+  // A browser offers what is there: the alias (or a drive letter in its place) and the file.
+  const auto& alias = a.browser.alias;
+  bool drive = alias.size() == 2 && alias[1] == ':' && std::isalpha(static_cast<unsigned char>(alias[0]));
+  if (!drive && !host_->world().aliasDir(alias))
+    stop("the file browser cannot answer with the alias " + quoteAlways(alias) + written + ": it is not defined");
+  std::string file = (drive ? alias : ":" + alias + ":") + a.browser.path + a.file;
+  auto real = host_->realPath(file);
+  std::error_code ec;
+  if (!real || !fs::is_regular_file(*real, ec))
+    stop("the file browser cannot answer with " + quoteAlways(file) + written + ": there is no such file");
+}
+
+void Session::checkAnswer(const DialogRequest& request, const DialogAnswer& a, int line) const {
+  std::string written = line && line != current_ ? " (the answer of line " + std::to_string(line) + ")" : "";
+  if (request.kind == "fileBrowser" && !a.cancelled) checkBrowsed(a, written);
   // Any answer a person can give is one of the box's two buttons.
   if (request.kind == "msgQuestion" && a.text != "Yes" && a.text != "No")
     stop("a question box answers Yes or No, not " + quoteAlways(a.text));
@@ -234,8 +266,9 @@ std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
   auto& q = answers_[request.kind];
   if (q.empty()) return std::nullopt;
   DialogAnswer a = q.front().answer;
+  int line = q.front().line;
   q.pop_front();
-  checkAnswer(request, a);
+  checkAnswer(request, a, line);
   return a;
 }
 
@@ -260,13 +293,24 @@ host::emu::MenuBar& Session::barNamed(const Line& line, std::size_t at) {
   return host_->shownBar();
 }
 
-long Session::number(const Word& w) const {
-  long v = 0;
-  if (w.text.size() > 1 && w.text[0] == '+') stop("\"" + w.text + "\" is not a whole number");
-  auto r = std::from_chars(w.text.data(), w.text.data() + w.text.size(), v);
-  if (r.ec != std::errc() || r.ptr != w.text.data() + w.text.size() || w.text.empty())
+std::int64_t Session::wholeNumber(const Word& w) const {
+  std::int64_t v = 0;
+  const char* end = w.text.data() + w.text.size();
+  if (w.text.empty() || w.text[0] == '+') stop("\"" + w.text + "\" is not a whole number");
+  auto r = std::from_chars(w.text.data(), end, v);
+  if (r.ptr != end || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
     stop("\"" + w.text + "\" is not a whole number");
+  if (r.ec == std::errc::result_out_of_range) stop("\"" + w.text + "\" is beyond the host's range");
   return v;
+}
+
+std::int32_t Session::number(const Word& w) const {
+  std::int64_t v = wholeNumber(w);
+  // Never wrapped: 4294967296 twips would otherwise become 0.
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    stop("\"" + w.text + "\" is beyond the host's range (" + std::to_string(std::numeric_limits<std::int32_t>::min()) +
+         " to " + std::to_string(std::numeric_limits<std::int32_t>::max()) + ")");
+  return static_cast<std::int32_t>(v);
 }
 
 Window* Session::toolbarOrNull() const { return toolbarId_ ? host_->window(toolbarId_) : nullptr; }
@@ -369,7 +413,12 @@ void Session::execute(const Line& line) {
     h.setAppWindow({static_cast<host::Twips>(number(w[1])), static_cast<host::Twips>(number(w[2])),
                     static_cast<host::Twips>(number(w[3])), static_cast<host::Twips>(number(w[4]))});
   } else if (cmd == "form" || cmd == "report") {
-    if (h.findWindow(arg(1)) && h.findWindow(arg(1))->kind == WindowKind::Dialog) stop("a dialog is called that");
+    // Dialogs lie above every other window, so only the top of the stack can hold one of that
+    // name; no walk over every window for each form.
+    for (Window* top : h.desktop().stack()) {
+      if (top->kind != WindowKind::Dialog) break;
+      if (top->name() == arg(1)) stop("a dialog is called that");
+    }
     h.openWindow(arg(1), cmd == "form" ? WindowKind::Form : WindowKind::Report,
                  arg(2) == "design" ? Mode::Design : Mode::Run);
   } else if (cmd == "window") {
@@ -521,7 +570,7 @@ void Session::execute(const Line& line) {
     if (!named) action = static_cast<int>(number(w[1]));
     h.announce(toolbar(), action);
   } else if (cmd == "wait") {
-    long ms = number(w[1]);
+    std::int64_t ms = wholeNumber(w[1]);
     if (ms < 0) stop("time does not run backwards");
     if (ms > kLongestWait) stop("a wait is at most " + std::to_string(kLongestWait) + " ms");
     h.advance(ms);
@@ -557,24 +606,23 @@ void Session::expect(const Line& line) {
     if (got != arg(2)) fail("status " + q(arg(2)), q(got));
   } else if (what == "tab") {
     int got = selectedTab();
-    if (got != number(w[2])) fail("tab " + arg(2), "tab " + std::to_string(got));
+    std::int32_t want = number(w[2]);
+    if (got != want) fail("tab " + std::to_string(want), "tab " + std::to_string(got));
   } else if (what == "visible" || what == "hidden") {
+    // Shown as a person sees it: the object and every container it lies in.
     Target t = findObject(arg(2));
-    bool want = what == "visible";
-    if (t.node->visible != want) fail(quote(arg(2)) + " " + what, t.node->visible ? "visible" : "hidden");
+    bool shown = host::emu::shownWithContainers(*t.node);
+    if (shown != (what == "visible")) fail(quote(arg(2)) + " " + what, shown ? "visible" : "hidden");
   } else if (what == "at") {
     Target t = findObject(arg(2));
-    std::string want = arg(3) + " " + arg(4);
-    std::string got = std::to_string(t.node->r.x) + " " + std::to_string(t.node->r.y);
-    number(w[3]);
-    number(w[4]);
-    if (want != got) fail(quote(arg(2)) + " at " + want, got);
+    std::vector<std::int32_t> want{number(w[3]), number(w[4])};
+    std::vector<std::int32_t> got{t.node->r.x, t.node->r.y};
+    if (want != got) fail(quote(arg(2)) + " at " + figures(want), figures(got));
   } else if (what == "dock") {
     Window& t = toolbar();
-    std::string want = arg(2) + " " + arg(3) + " " + arg(4) + " " + arg(5);
-    std::string got = std::to_string(t.pos.x) + " " + std::to_string(t.pos.y) + " " + std::to_string(t.pos.w) + " " +
-                      std::to_string(t.pos.h);
-    if (want != got) fail("dock " + want, "dock " + got);
+    std::vector<std::int32_t> want{number(w[2]), number(w[3]), number(w[4]), number(w[5])};
+    std::vector<std::int32_t> got{t.pos.x, t.pos.y, t.pos.w, t.pos.h};
+    if (want != got) fail("dock " + figures(want), "dock " + figures(got));
   } else if (what == "caption") {
     Target t = findObject(arg(2));
     std::string got = t.node->text;
@@ -591,11 +639,16 @@ void Session::expect(const Line& line) {
   } else if (what == "timer") {
     bool want = arg(3) == "running";
     if (arg(3) != "running" && arg(3) != "stopped") stop("a timer is \"running\" or \"stopped\"");
+    if (std::none_of(std::begin(kToolbarTimers), std::end(kToolbarTimers),
+                     [&](std::string_view t) { return host::emu::equalsNoCase(t, arg(2)); }))
+      stop("the toolbar has no timer " + quote(arg(2)) + ": its timers are VANTORIX (docking) and ZoomButton (zoom)");
     bool got = false;
     if (Window* t = toolbarOrNull()) {
       Node* n = host::emu::equalsNoCase(arg(2), toolbarTitle_) ? t->form.get() : h.findObject(*t, arg(2));
       if (!n) stop("no object " + quote(arg(2)) + " on the toolbar");
       got = h.timerRunning(t->id, n->id);
+    } else if (auto it = timersRecorded_.find(host::emu::upper(arg(2))); it != timersRecorded_.end()) {
+      got = it->second;  // as the toolbar left it when it closed
     }
     if (got != want) fail("timer " + arg(2) + " " + arg(3), got ? "running" : "stopped");
   } else if (what == "toolbar") {
@@ -611,11 +664,9 @@ void Session::expect(const Line& line) {
     Window& dw = designWindow(arg(2));
     Node* n = h.findObject(dw, arg(3));
     if (!n) stop("no object " + quote(arg(3)) + " in " + q(arg(2)));
-    for (int i = 4; i < 8; ++i) number(w[i]);
-    std::string want = arg(4) + " " + arg(5) + " " + arg(6) + " " + arg(7);
-    std::string got = std::to_string(n->r.x) + " " + std::to_string(n->r.y) + " " + std::to_string(n->r.w) + " " +
-                      std::to_string(n->r.h);
-    if (want != got) fail("position " + want, got);
+    std::vector<std::int32_t> want{number(w[4]), number(w[5]), number(w[6]), number(w[7])};
+    std::vector<std::int32_t> got{n->r.x, n->r.y, n->r.w, n->r.h};
+    if (want != got) fail("position " + figures(want), figures(got));
   } else if (what == "profile" || what == "no-profile") {
     auto real = h.realPath(h.profilePath("VANTORIX.INI"));
     std::error_code ec;
@@ -659,10 +710,10 @@ void Session::expect(const Line& line) {
     if (what == "sent") {
       std::string target = arg(5);
       if (arg(2) == "menu") {
-        number(w[3]);
-        want = "sent menu " + arg(3) + " to " + quote(target);
-        matches = [&, target](const Effect& e) {
-          return e.find("menu") && e.str("menu") == arg(3) && e.str("target") == target;
+        std::int32_t menu = number(w[3]);
+        want = "sent menu " + std::to_string(menu) + " to " + quote(target);
+        matches = [menu, target](const Effect& e) {
+          return e.find("menu") && e.num("menu") == menu && e.str("target") == target;
         };
       } else {
         want = "sent keys " + q(arg(3)) + " to " + quote(target);
@@ -677,15 +728,14 @@ void Session::expect(const Line& line) {
         return e.str("dialog") == arg(2) && (star(w[3]) || e.str("title") == arg(3)) &&
                (star(w[4]) || e.str("text") == arg(4));
       };
-    } else if (what == "wrote") {
-      want = "wrote " + arg(2) + "=" + q(arg(3));
+    } else if (what == "wrote" || what == "write-failed") {
+      want = what + " " + arg(2) + "=" + q(arg(3));
       matches = [&](const Effect& e) {
-        return e.flag("ok") && e.str("section") == "Tools" && host::emu::equalsNoCase(e.str("key"), arg(2)) &&
-               e.str("value") == arg(3);
+        return e.str("section") == "Tools" && host::emu::equalsNoCase(e.str("key"), arg(2)) && e.str("value") == arg(3);
       };
-    } else if (what == "opened") {
-      want = "opened " + arg(2) + " " + q(arg(3));
-      matches = [&](const Effect& e) { return e.flag("ok") && e.str("what") == arg(2) && e.str("path") == arg(3); };
+    } else if (what == "opened" || what == "open-failed") {
+      want = what + " " + arg(2) + " " + q(arg(3));
+      matches = [&](const Effect& e) { return e.str("what") == arg(2) && e.str("path") == arg(3); };
     } else if (what == "launched") {
       want = "launched " + arg(2) + " " + q(arg(3));
       matches = [&](const Effect& e) {

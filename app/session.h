@@ -1,10 +1,12 @@
 #pragma once
 // Plays a session against the emulated desktop: world set-up, a person's actions, answers to
 // dialogs and expectations, with the transcript of what the toolbar did.
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,13 +78,19 @@ class Session : public host::emu::InputSource {
   void pointAt(const Target& t, std::optional<host::emu::Point> local = std::nullopt);
   // An answer line: the open dialog of KIND takes it, or it waits for the next one.
   void give(const Line& line, const std::string& kind, host::emu::DialogAnswer a);
-  void checkAnswer(const host::emu::DialogRequest& request, const host::emu::DialogAnswer& a) const;
+  // LINE is where the answer was written, when that is not the line being played.
+  void checkAnswer(const host::emu::DialogRequest& request, const host::emu::DialogAnswer& a, int line = 0) const;
   // Closing W by the session's hand: refused while a dialog blocks it.
   void closing(const host::emu::Window& w) const;
   host::emu::MenuBar& barNamed(const Line& line, std::size_t at);
   host::emu::Node& tabPicture(int n);
   int selectedTab();
-  long number(const Word& w) const;
+  // A whole number as written; one beyond 64 bits stops the run.
+  std::int64_t wholeNumber(const Word& w) const;
+  // A whole number within the host's range: twips, menu numbers and counts are 32-bit.
+  std::int32_t number(const Word& w) const;
+  // What a file browser answer names must be there when the browser takes it.
+  void checkBrowsed(const host::emu::DialogAnswer& a, const std::string& written) const;
   std::filesystem::path hostFile(std::string_view path, bool create);
 
   std::string fileName_;
@@ -102,6 +110,10 @@ class Session : public host::emu::InputSource {
     host::emu::DialogAnswer answer;
   };
   std::map<std::string, std::deque<Queued>> answers_;  // by dialog kind
+  // The toolbar's timers as its last opening recorded them (upper-cased object), read once it
+  // has closed.
+  std::map<std::string, bool> timersRecorded_;
+  bool toolbarShown_ = false;
 };
 
 }  // namespace vantorix::app

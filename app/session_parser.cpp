@@ -30,6 +30,7 @@ constexpr Shape kExpectations[] = {
     {"dock", 4, 4},     {"caption", 2, 2},  {"color", 2, 2},     {"timer", 2, 2},   {"toolbar", 1, 1},
     {"window", 2, 2},   {"position", 6, 6}, {"profile", 2, 2},   {"no-profile", 0, 0},
     {"sent", 4, 4},     {"dialog", 3, 3},   {"wrote", 2, 2},     {"opened", 2, 2},  {"launched", 2, 2},
+    {"write-failed", 2, 2}, {"open-failed", 2, 2},
     {"none", 1, 1},     {"active", 1, 1},   {"menu", 2, 3},      {"pointer", 1, 1},
 };
 // clang-format on

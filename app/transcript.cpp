@@ -92,8 +92,12 @@ std::string formatText(const Effect& e) {
     if (e.find("answer")) body += " -> " + q(e, "answer");
   } else if (k == "wrote") {
     body += " " + e.str("file") + " [" + e.str("section") + "] " + e.str("key") + "=" + q(e, "value") + " " + ok(e);
+  } else if (k == "write-failed") {
+    body += " " + e.str("file") + " [" + e.str("section") + "] " + e.str("key") + "=" + q(e, "value");
   } else if (k == "opened") {
     body += " " + e.str("what") + " " + q(e, "path") + " " + ok(e);
+  } else if (k == "open-failed") {
+    body += " " + e.str("what") + " " + q(e, "path");
   } else if (k == "moved") {
     body += " " + q(e, "window") + " " + quote(e.str("object")) + " " + e.str("x") + " " + e.str("y") + " " +
             e.str("w") + " " + e.str("h");
@@ -140,6 +144,8 @@ std::string formatJson(const Effect& e) {
 }
 
 void Transcript::print(const Effect& e) {
+  // A toolbar opened again docks where the closed one stood: its first dock is news all the same.
+  if (e.kind == "toolbar" && e.str("state") == "open") lastDock_.clear();
   if (e.kind == "dock" && format_ == TranscriptFormat::Text) {
     std::string where = e.str("x") + " " + e.str("y") + " " + e.str("w") + " " + e.str("h");
     if (where == lastDock_) return;

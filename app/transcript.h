@@ -16,8 +16,8 @@ std::string jsonString(std::string_view s);
 class Transcript {
  public:
   Transcript(std::ostream& out, TranscriptFormat format) : out_(out), format_(format) {}
-  // Prints E; the text form leaves out a dock that leaves the window where it was printed last,
-  // and a pointer shape that is the one shown already.
+  // Prints E; the text form leaves out a dock that leaves the window where it was printed last
+  // since the toolbar opened, and a pointer shape that is the one shown already.
   void print(const host::emu::Effect& e);
 
  private:

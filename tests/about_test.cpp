@@ -54,6 +54,9 @@ open-toolbar
 tab 3
 press Info
 expect window About open
+# The toolbar opened a form module: that is an open like any other.
+expect opened form :VTB:VANTOABT
+expect none opened
 press "View Readme"
 press "View Readme"
 expect launched write C:\VANTORIX\readme.wri
@@ -70,6 +73,7 @@ expect sent keys "%fs" to "Form : A"
 # Opened anew on the next press, and it works as before.
 press Info
 expect window About open
+expect opened form :VTB:VANTOABT
 press "View Readme"
 expect launched write C:\VANTORIX\readme.wri
 press OK
@@ -110,6 +114,8 @@ const ReadmeCase kReadmeCases[] = {
     {"the alias names an empty folder", "alias VTB C:\\EMPTY", "C:\\EMPTY\\readme.wri"},
     // An unknown alias has no directory: the start still goes out, with the bare document name.
     {"the alias is not defined", "unalias VTB", "\\readme.wri"},
+    // A drive root has no closing backslash either: one backslash before the document.
+    {"the alias names a drive root", "alias VTB C:\\", "C:\\readme.wri"},
     {"a blank and quotes in the folder stay inside the one argument", R"(alias VTB "C:\\MY \"DOCS\" & CO")",
      R"("C:\\MY \"DOCS\" & CO\\readme.wri")"},
 };
@@ -189,6 +195,8 @@ press Info
 expect dialog errorShow * *
 expect none dialog
 expect window About closed
+expect open-failed form :VTB:VANTOABT
+expect none opened
 press "Save Form/Report"
 expect sent keys "%fs" to "Form : A"
 press Info

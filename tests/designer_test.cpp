@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/transcript.h"
+#include "host/emu/access.h"
+#include "host/emu/designer.h"
 #include "host/emu/host.h"
 
 namespace vantorix {
@@ -285,6 +287,46 @@ TEST(DesignerHosts, AChangeInOneHostIsNotUndoneInTheNextOneAtTheSameAddress) {
   host->findObject(*w, "B")->r.x = 100;  // just as the old host left it
   host->menuActionIn(w, kUndo);
   EXPECT_EQ(host->findObject(*w, "B")->r.x, 100);
+}
+
+// Names are found through an index of the window, which must follow every change that adds,
+// renames or removes an object; of several objects of one name the first in a walk of the tree
+// (containers before their contents, bottom first) is found, as the stacking order stands now.
+TEST_F(Designer, NamesAreFoundAfterEveryChangeToTheTree) {
+  Node& d = node("D");
+  host::emu::Access::object(w.id, d.id).setName("Dee");
+  EXPECT_EQ(host.findObject(w, "D"), nullptr);
+  EXPECT_EQ(host.findObject(w, "dee"), &d);
+
+  run(kDuplicate, {"Dee"});
+  ASSERT_NE(host.findObject(w, "Dee1"), nullptr);
+  host.menuActionIn(&w, kUndo);
+  EXPECT_EQ(host.findObject(w, "Dee1"), nullptr);
+
+  host.select(w, {"A", "B"});
+  ASSERT_EQ(host::emu::groupSelection(host, w), "");
+  ASSERT_NE(host.findObject(w, "Group1"), nullptr);
+  EXPECT_EQ(node("A").parent, &node("Group1"));
+  ASSERT_EQ(host::emu::ungroupSelection(host, w), "");
+  EXPECT_EQ(host.findObject(w, "Group1"), nullptr);
+  EXPECT_EQ(node("A").parent, w.page);
+
+  host.addDesignObject(w, "X", "Frame", {0, 0, 10, 10});
+  host.addDesignObject(w, "X", "", {0, 0, 10, 10});
+  EXPECT_EQ(node("X").parent, &node("Frame"));  // Frame lies below the page's X
+  run(kFront, {"Frame"});
+  EXPECT_EQ(node("X").parent, w.page);
+  EXPECT_THROW(host.addDesignObject(w, "x", "Frame", {0, 0, 1, 1}), host::HostError);
+
+  // A node that came without telling the index (as a dialog's buttons do) is found all the same.
+  auto late = std::make_unique<Node>();
+  late->id = w.nextNode++;
+  late->name = "Late";
+  late->parent = w.page;
+  w.nodes[late->id] = late.get();
+  Node* lateNode = late.get();
+  w.page->children.push_back(std::move(late));
+  EXPECT_EQ(host.findObject(w, "LATE"), lateNode);
 }
 
 TEST_F(Designer, TheTranscriptShowsWhichObjectsTheHostActedOn) {

@@ -137,3 +137,70 @@ expect toolbar closed
 
 }  // namespace
 }  // namespace vantorix
+
+namespace vantorix {
+namespace {
+
+struct TimerCase {
+  const char* session;
+  int code;
+  const char* err;  // what stderr must hold; "" for nothing
+};
+
+// The toolbar has two timers, named by their objects; any other name stops the run, with the
+// toolbar open or closed.
+TEST(Frame, TimerExpectationsTakeOnlyTheToolbarsTwoTimers) {
+  const TimerCase cases[] = {
+      {"open-toolbar\nexpect timer NoSuchThing stopped\n", 2, "test.session:2: the toolbar has no timer NoSuchThing"},
+      {"open-toolbar\nclose-toolbar\nexpect timer NoSuchThing stopped\n", 2,
+       "test.session:3: the toolbar has no timer NoSuchThing"},
+      {"expect timer NoSuchThing stopped\n", 2, "test.session:1: the toolbar has no timer"},
+      // An object of the toolbar, but not one with a timer.
+      {"open-toolbar\nexpect timer StatusBar stopped\n", 2, "test.session:2: the toolbar has no timer StatusBar"},
+      {"open-toolbar\ntab 3\nexpect timer vantorix running\nexpect timer ZOOMBUTTON running\nclose-toolbar\n"
+       "expect timer vantorix stopped\nexpect timer ZOOMBUTTON stopped\n",
+       0, ""},
+      {"expect timer VANTORIX running\n", 1, "test.session:1: expected timer VANTORIX running, got stopped"},
+  };
+  for (const auto& c : cases) {
+    auto run = testing::play(c.session);
+    EXPECT_EQ(run.code, c.code) << c.session << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.session << "\nstderr: " << run.err;
+  }
+}
+
+// Once the toolbar has closed, a timer reads as the toolbar's own steps left it. A close step
+// that forgot to stop the docking timer leaves it recorded as running, although the host dropped
+// it with the window.
+TEST(Frame, AClosedToolbarsTimerReadsAsTheToolbarLeftIt) {
+  for (bool forgets : {false, true}) {
+    app::SessionOptions options;
+    options.afterLine = [forgets](const app::SessionLine& line, host::emu::Host& h) {
+      if (!forgets || line.words[0].text != "open-toolbar") return;
+      if (host::emu::Window* t = h.findWindow("VANTORIX"))
+        t->form->handlers[static_cast<std::size_t>(host::EventKind::Close)] = {};
+    };
+    auto run = testing::play("open-toolbar\nclose-toolbar\nexpect timer VANTORIX stopped\n", options);
+    SCOPED_TRACE(forgets ? "the close step forgets the timer" : "the close step stops it");
+    EXPECT_EQ(run.code, forgets ? 1 : 0) << run.err << run.out;
+    if (forgets) {
+      EXPECT_NE(run.err.find("test.session:3: expected timer VANTORIX stopped, got running"), std::string::npos)
+          << run.err;
+    }
+  }
+}
+
+// The text transcript folds docks that leave the toolbar where it stood, but a toolbar opened
+// again shows where it docked, also when that is where the last one stood.
+TEST(Frame, EachOpeningShowsItsFirstDock) {
+  auto run = testing::play("open-toolbar\nclose-toolbar\nopen-toolbar\nwait 600\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  auto second = run.out.find("toolbar open", run.out.find("toolbar closed"));
+  ASSERT_NE(second, std::string::npos) << run.out;
+  auto dock = run.out.find("dock 60 995 11880 230", second);
+  EXPECT_NE(dock, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("dock", dock + 1), std::string::npos) << "the ticks repeat it:\n" << run.out;
+}
+
+}  // namespace
+}  // namespace vantorix

@@ -85,6 +85,56 @@ TEST(SessionErrors, UnusedAnswersFailTheRun) {
   EXPECT_NE(r.err.find("test.session:1: an answer for a msgQuestion was never asked for"), std::string::npos) << r.err;
 }
 
+// Numbers are compared as numbers wherever an expectation takes one: leading zeros change nothing.
+TEST(SessionNumbers, CompareAsNumbers) {
+  EXPECT_SESSION_PASSES(R"(form "Form : A" design
+object "Form : A" A at 0100 00200 300 0400
+select "Form : A" A
+open-toolbar
+expect at StatusBar 3689 0040
+expect dock 060 0995 11880 0230
+expect tab 01
+expect position "Form : A" A 100 200 0300 400
+tab 2
+press "Align Left"
+expect sent menu 07205 to "Form : A"
+)");
+  auto r = testing::play("open-toolbar\nexpect at StatusBar 3689 041\nexpect dock 60 995 11880 0231\n");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("test.session:2: expected StatusBar at 3689 41, got 3689 40"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("test.session:3: expected dock 60 995 11880 231, got dock 60 995 11880 230"), std::string::npos)
+      << r.err;
+}
+
+// Twips, menu numbers and the other figures are 32-bit in the host: a number outside that range
+// stops the run rather than wrap around to one that happens to fit (2^32 + 3689 is 3689 there).
+TEST(SessionNumbers, BeyondTheHostsRangeStopsTheRun) {
+  const char* cases[] = {
+      "app-window 0 0 4294967296 9000\n",
+      "form \"Form : A\" design\nobject \"Form : A\" A at 0 0 2147483648 10\n",
+      "form \"Form : A\" design\nobject \"Form : A\" A at -2147483649 0 10 10\n",
+      "form \"Form : A\" design\nobject \"Form : A\" A at 0 0 10 10\n"
+      "expect position \"Form : A\" A 0 0 10 4294967306\n",
+      "open-toolbar\nexpect at StatusBar 4294971385 40\n",
+      "open-toolbar\nexpect dock 60 995 11880 4294967526\n",
+      "open-toolbar\ntab 4294967298\n",
+      "open-toolbar\nexpect tab 4294967297\n",
+      "open-toolbar\nhost-menu 4294967296\n",
+      "compile-info 4294967310 1 1\n",
+      "form \"Form : A\" design\nexpect sent menu 4294974501 to \"Form : A\"\n",
+      "wait 99999999999999999999\n",
+  };
+  for (const char* text : cases) {
+    auto r = testing::play(text);
+    EXPECT_EQ(r.code, 2) << text << r.err;
+    EXPECT_NE(r.err.find("is beyond the host's range"), std::string::npos) << text << "\nstderr: " << r.err;
+  }
+  // The largest the host holds is still taken.
+  EXPECT_SESSION_PASSES(
+      "form \"Form : A\" design\nobject \"Form : A\" A at -2147483648 2147483647 0 0\n"
+      "expect position \"Form : A\" A -2147483648 2147483647 0 0\n");
+}
+
 TEST(Transcript, JsonLinesCarryTimeKindAndFields) {
   auto r = testing::play("open-toolbar\nwait 300\n", TranscriptFormat::Json);
   ASSERT_EQ(r.code, 0) << r.err;

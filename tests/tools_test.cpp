@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "host/profile/profile_file.h"
 #include "session_fixture.h"
@@ -384,6 +385,36 @@ expect caption ToolButton1 Undefined
   playAll(cases);
 }
 
+// A write that fails is no "wrote": it is queued as "write-failed", and the writes before it stay
+// what they were. A failed Toolcount does not stop the slot's three keys.
+TEST(ToolRegistry, AFailedWriteIsQueuedAsWriteFailed) {
+  struct FailCase {
+    const char* key;
+    std::vector<std::string> wrote;  // KEY VALUE, in order
+    const char* failedValue;
+  };
+  const FailCase cases[] = {
+      {"Toolcount", {"Toolfile2 :WORK:ORDERS.FSL", "Toollabel2 Orders", "Tooltype2 FORM"}, "1"},
+      {"Toolfile2", {"Toolcount 1"}, ":WORK:ORDERS.FSL"},
+      {"Toollabel2", {"Toolcount 1", "Toolfile2 :WORK:ORDERS.FSL"}, "Orders"},
+      {"Tooltype2", {"Toolcount 1", "Toolfile2 :WORK:ORDERS.FSL", "Toollabel2 Orders"}, "FORM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string s = std::string("open-toolbar\ntab 4\nbrowse WORK \"\" ORDERS.FSL \"*.fsl\"\ntype Orders\n") +
+                    "fail-write " + c.key + "\nright-click ToolButton2\n";
+    for (const auto& kv : c.wrote) s += "expect wrote " + kv + "\n";
+    s += "expect none wrote\nexpect write-failed " + std::string(c.key) + " " + c.failedValue +
+         "\nexpect none write-failed\n";
+    auto run = testing::play(expand(s));
+    EXPECT_EQ(run.code, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("write-failed C:\\WINDOWS\\VANTORIX.INI [Tools] " + std::string(c.key) + "=\"" +
+                           c.failedValue + "\"\n"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
 // Damaged or unusual files: the toolbar opens and loads what it can read, and a registration
 // changes nothing in the file but its own keys.
 TEST(ToolRegistry, DamagedProfileLoadsWhatItCanAndKeepsTheRest) {
@@ -548,6 +579,25 @@ expect dialog view * Übersicht12
 expect none dialog
 expect caption ToolButton1 Übersicht1
 )"},
+      {"a line break would split the profile line: refused before anything is written, and asked again",
+       R"(open-toolbar
+tab 4
+browse WORK "" ORDERS.FSL "*.fsl"
+type "Ord\ners"
+type Orders
+right-click ToolButton1
+expect dialog fileBrowser * *
+expect dialog view "Enter a label for this tool" ""
+expect dialog msgInfo "" "Label must not contain control characters"
+expect dialog view "Enter a label for this tool" "Ord\ners"
+expect none dialog
+expect wrote Toolcount 1
+expect wrote Toolfile1 :WORK:ORDERS.FSL
+expect wrote Toollabel1 Orders
+expect wrote Tooltype1 FORM
+expect none write-failed
+expect caption ToolButton1 Orders
+)"},
       {"the label is stored as entered, blanks and all",
        R"(open-toolbar
 tab 4
@@ -561,6 +611,30 @@ expect wrote Toollabel1 " Orders "
 )"},
   };
   playAll(cases);
+}
+
+// Every control byte is refused at the prompt, the tab among them; the printable bytes around
+// them are taken.
+TEST(ToolButtons, LabelWithAControlCharacterIsAskedForAgain) {
+  for (std::string bad : {"\t"s, "\r"s, "\n"s, "a\x01"s, "\x1f"s, "Del\x7f"s, "x\0y"s}) {
+    SCOPED_TRACE(app::quoteAlways(bad));
+    // Escaped or, for the other control bytes, raw inside the quotes.
+    std::string word = app::quoteAlways(bad);
+    EXPECT_SESSION_PASSES(expand("open-toolbar\ntab 4\nbrowse WORK \"\" ORDERS.FSL \"*.fsl\"\ntype " + word +
+                                 "\ntype Orders\nright-click ToolButton1\nexpect dialog fileBrowser * *\n"
+                                 "expect dialog view * \"\"\n"
+                                 "expect dialog msgInfo \"\" \"Label must not contain control characters\"\n"
+                                 "expect dialog view * *\nexpect none dialog\nexpect wrote Toolcount 1\n"
+                                 "expect wrote Toolfile1 :WORK:ORDERS.FSL\nexpect wrote Toollabel1 Orders\n"));
+  }
+  for (const char* good : {" ", "~", "a b", "\xc3\xa9t\xc3\xa9"}) {
+    SCOPED_TRACE(good);
+    EXPECT_SESSION_PASSES(expand(std::string("open-toolbar\ntab 4\nbrowse WORK \"\" ORDERS.FSL \"*.fsl\"\ntype \"") +
+                                 good +
+                                 "\"\nright-click ToolButton1\nexpect dialog fileBrowser * *\n"
+                                 "expect dialog view * \"\"\nexpect none dialog\nexpect caption ToolButton1 \"" +
+                                 good + "\"\n"));
+  }
 }
 
 TEST(ToolButtons, BrowserResultGivesPathAndType) {
@@ -621,6 +695,52 @@ expect opened script :WORK:TOTALS.SSL
 )"},
   };
   playAll(cases);
+}
+
+// A browser answer is kept until a browser takes it; then the alias (or a drive letter in its
+// place) and the file it names must be there, or the session cannot be played. The filter is the
+// toolbar's to judge.
+TEST(ToolButtons, BrowserAnswerNamesWhatIsThere) {
+  struct BrowseCase {
+    const char* what;
+    const char* session;  // after "open-toolbar\ntab 4\n"
+    int code;
+    const char* err;
+  };
+  const BrowseCase cases[] = {
+      {"an undefined alias", "browse NOSUCH \"\" GHOST.FSL \"*.fsl\"\nright-click ToolButton1\n", 2,
+       "test.session:9: the file browser cannot answer with the alias \"NOSUCH\" (the answer of line 8): it is not "
+       "defined"},
+      {"a file missing under an alias", "browse WORK \"\" GHOST.FSL \"*.fsl\"\nright-click ToolButton1\n", 2,
+       "test.session:9: the file browser cannot answer with \":WORK:GHOST.FSL\" (the answer of line 8): there is no "
+       "such file"},
+      {"a file missing in a folder", "browse C: \\WORK\\ GHOST.FSL \"*.fsl\"\nright-click ToolButton1\n", 2,
+       "there is no such file"},
+      {"a folder where the file should be", "browse C: \\ WORK \"*.fsl\"\nright-click ToolButton1\n", 2,
+       "there is no such file"},
+      {"an answer given to the open browser", "right-click ToolButton1\nbrowse NOSUCH \"\" GHOST.FSL \"*.fsl\"\n", 2,
+       "test.session:9: the file browser cannot answer with the alias \"NOSUCH\": it is not defined"},
+      {"a drive letter in the alias's place",
+       "browse C: \\WORK\\ ORDERS.FSL \"*.fsl\"\ntype Orders\nright-click ToolButton1\n"
+       "expect profile Toolfile1 C:\\WORK\\ORDERS.FSL\n",
+       0, ""},
+      {"stored as written: what is there when the browser opens counts",
+       "browse LATER \"\" A.FSL \"*.fsl\"\ntype Later\nalias LATER C:\\LATER\nfile C:\\LATER\\A.FSL\n"
+       "right-click ToolButton1\nexpect profile Toolfile1 :LATER:A.FSL\n",
+       0, ""},
+      {"never taken: an unused answer, not an error", "browse NOSUCH \"\" GHOST.FSL \"*.fsl\"\n", 1,
+       "test.session:8: an answer for a fileBrowser was never asked for"},
+      {"the filter is not checked",
+       "browse WORK \"\" NOTES.TXT \"*.*\"\nright-click ToolButton1\n"
+       "expect dialog fileBrowser * *\nexpect dialog msgInfo \"\" \"A tool must be a form, a report or a script.\"\n",
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = testing::play(expand(std::string("open-toolbar\ntab 4\n") + c.session));
+    EXPECT_EQ(run.code, c.code) << run.err << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
 }
 
 // A filter that names no form, report or script would make a defined button that runs nothing:
@@ -733,6 +853,10 @@ press ToolButton2
 expect dialog errorShow * "Cannot open report :WORK:NOTES.TXT: not a report file"
 expect none dialog
 expect window NOTES.TXT closed
+expect open-failed form :WORK:NOTES.TXT
+expect open-failed report :WORK:NOTES.TXT
+expect none open-failed
+expect none opened
 )"},
       {"a script that does not load: the host's own error, and it is not run",
        R"(file C:\WINDOWS\VANTORIX.INI "[Tools]\nToolfile3=:WORK:ORDERS.FSL\nToollabel3=Script\nTooltype3=SCRIPT\n"
@@ -742,6 +866,7 @@ press ToolButton3
 expect dialog errorShow * "Cannot load script :WORK:ORDERS.FSL: not a script file"
 expect none dialog
 expect none opened
+expect open-failed script :WORK:ORDERS.FSL
 )"},
   };
   playAll(cases);

@@ -86,6 +86,20 @@ TEST_F(WorldTest, NoPathReachesOutsideItsDrive) {
   }
 }
 
+// An alias's directory never ends in a backslash, a drive root's neither, so that a file name
+// appended with one makes a single path.
+TEST_F(WorldTest, AnAliasDirectoryHasNoClosingBackslash) {
+  const char* cases[][2] = {
+      {"C:\\", "C:"}, {"C:", "C:"}, {"C:\\WORK\\", "C:\\WORK"}, {"C:\\WORK\\SUB", "C:\\WORK\\SUB"}};
+  for (const auto& c : cases) {
+    world.setAlias("ROOT", c[0]);
+    EXPECT_EQ(world.aliasDir("ROOT").value_or("(none)"), c[1]) << c[0];
+    EXPECT_EQ(world.canonical(world.aliasDir("ROOT").value_or("") + "\\readme.wri").value_or(""),
+              world.canonical(":ROOT:readme.wri").value_or("(refused)"))
+        << c[0];
+  }
+}
+
 TEST_F(WorldTest, AnAliasCanBeRedefined) {
   world.setAlias("WORK", "C:\\WORK\\SUB");
   EXPECT_EQ(world.aliasDir("work").value_or(""), "C:\\WORK\\SUB");

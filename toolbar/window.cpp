@@ -50,10 +50,8 @@ void Toolbar::setVantorixPositionXcm(int tabClickN) {
 
 void Toolbar::setStatusBarXcm(std::string_view StatusMessage) { form_.object("StatusBar").setValue(StatusMessage); }
 
-int Toolbar::currentTabNumber() const {
-  // The first character of the record number, taken as text: record 12 would mean tab 1.
-  std::string recno = std::to_string(nextTabUI.recno());
-  return recno[0] - '0';
-}
+// The whole record number, as the tab change docks by it: only tab box names take its first
+// character, so a record 12 stays expanded from tick to tick.
+int Toolbar::currentTabNumber() const { return nextTabUI.recno(); }
 
 }  // namespace vantorix

@@ -20,6 +20,7 @@ constexpr std::string_view kUndefinedStatus =
 constexpr std::string_view kLabelPrompt = "Enter a label for this tool";
 constexpr std::string_view kLabelTooLong = "Label must be less than 11 characters";
 constexpr std::string_view kLabelBlank = "You must give the tool a label of less than 11 characters.";
+constexpr std::string_view kLabelControl = "Label must not contain control characters";
 constexpr std::string_view kCannotRegister =
     "Cannot register new tool.  Error writing to VANTORIX.INI in the Windows directory.";
 constexpr std::string_view kNotATool = "A tool must be a form, a report or a script.";
@@ -48,6 +49,14 @@ std::size_t characters(std::string_view text) {
   for (char c : text)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
   return count;
+}
+
+// A line break, a tab or another control byte would split or spoil the label's line in the
+// profile file, after the path had been written: such a label is refused at the prompt.
+bool hasControlCharacter(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F) return true;
+  return false;
 }
 
 std::string typeOfFilter(std::string_view fileFilters) {
@@ -122,9 +131,12 @@ void ToolButtons::defineToolXcm(std::string_view thisButtonNameS) {
     return;
   }
   std::string label;
-  while (label.empty() || characters(label) > kMaxLabel) {
+  while (label.empty() || characters(label) > kMaxLabel || hasControlCharacter(label)) {
     host::view(label, kLabelPrompt);
-    if (characters(label) > kMaxLabel) host::msgInfo("", kLabelTooLong);
+    if (characters(label) > kMaxLabel)
+      host::msgInfo("", kLabelTooLong);
+    else if (hasControlCharacter(label))
+      host::msgInfo("", kLabelControl);
     if (label.empty()) host::msgInfo("", kLabelBlank);
   }
   ToolNew isNew = r_.toolsDefinedSI == 0 || !r_.toolDefinedAYL[at(n)] ? ToolNew::Yes : ToolNew::No;

@@ -101,16 +101,18 @@ void Form::moveto() {
   h.noteAimed(w.id);
 }
 
+namespace {
+// What a module opened or ran, by the path it gave: "opened", or "open-failed" when the host refused.
+void recordOpen(Host& h, const char* what, std::string_view path, bool ok) {
+  h.record(ok ? "opened" : "open-failed", {{"what", std::string(what)}, {"path", std::string(path)}, {"ok", ok}});
+}
+}  // namespace
+
 bool Form::open(std::string_view name) {
   Host& h = Host::current();
   Window* w = h.openForm(name);
-  if (w && !w->def) h.record("opened", {{"what", std::string("form")}, {"path", std::string(name)}, {"ok", true}});
-  if (!w) {
-    h.record("opened", {{"what", std::string("form")}, {"path", std::string(name)}, {"ok", false}});
-    bind(0);
-    return false;
-  }
-  return bind(w->id);
+  recordOpen(h, "form", name, w != nullptr);
+  return bind(w ? w->id : 0);
 }
 
 void Form::wait() {
@@ -172,19 +174,22 @@ void Report::bringToTop() {
 bool Report::open(std::string_view name) {
   Host& h = Host::current();
   Window* w = h.openReport(name);
-  h.record("opened", {{"what", std::string("report")}, {"path", std::string(name)}, {"ok", w != nullptr}});
+  recordOpen(h, "report", name, w != nullptr);
   return bind(w ? w->id : 0);
 }
 
+// A script that loads is "opened" when it runs; one that does not load is an open that failed.
 bool Script::load(std::string_view name) {
-  loaded_ = Host::current().scriptLoadable(name);
+  Host& h = Host::current();
+  loaded_ = h.scriptLoadable(name);
   path_ = loaded_ ? std::string(name) : std::string();
+  if (!loaded_) recordOpen(h, "script", name, false);
   return loaded_;
 }
 
 void Script::run() {
   if (!loaded_) throw HostError("no script is loaded");
-  Host::current().record("opened", {{"what", std::string("script")}, {"path", path_}, {"ok", true}});
+  recordOpen(Host::current(), "script", path_, true);
 }
 
 namespace {

@@ -113,7 +113,10 @@ UIObject UIObject::first() const {
 
 std::string UIObject::name() const {
   Bound b = bound(*this);
-  return b.host.objectName(b.window, b.node);
+  // The object's own name: the copies in the records of a multi-record object share it (the
+  // transcript's label, objectName, says which record).
+  if (&b.node == b.window.form.get()) return b.host.objectName(b.window, b.node);
+  return b.node.callName();
 }
 
 void UIObject::setName(std::string_view name) {
@@ -121,7 +124,9 @@ void UIObject::setName(std::string_view name) {
   if (b.node.parent)
     if (Node* other = b.node.parent->child(name); other && other != &b.node)
       throw HostError("another object is named " + std::string(name));
+  std::string was = b.node.callName();
   b.node.name = std::string(name);
+  emu::noteRenamed(b.window, b.node, was);
 }
 
 bool UIObject::visible() const { return bound(*this).node.visible; }

@@ -116,11 +116,12 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
   std::string path = h.profilePath(file);
   auto real = h.realPath(path);
   bool ok = real && !h.takeWriteFailure(key) && profile::writeProfileString(*real, section, key, value);
-  h.record("wrote", {{"file", path},
-                     {"section", std::string(section)},
-                     {"key", std::string(key)},
-                     {"value", std::string(value)},
-                     {"ok", ok}});
+  // Only a write that succeeded is "wrote"; a failed one has a kind of its own.
+  h.record(ok ? "wrote" : "write-failed", {{"file", path},
+                                           {"section", std::string(section)},
+                                           {"key", std::string(key)},
+                                           {"value", std::string(value)},
+                                           {"ok", ok}});
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -87,9 +88,10 @@ std::vector<std::uint32_t> childIds(const Node& n) {
 // The selection's design objects, in order, each once; the form and its page are not among them.
 std::vector<Node*> selected(const Window& w) {
   std::vector<Node*> out;
+  std::unordered_set<const Node*> seen;
   for (auto id : w.selection) {
     Node* n = w.node(id);
-    if (!n || !n->parent || n == w.page || std::find(out.begin(), out.end(), n) != out.end()) continue;
+    if (!n || !n->parent || n == w.page || !seen.insert(n).second) continue;
     out.push_back(n);
   }
   return out;
@@ -254,6 +256,7 @@ struct Copier {
     Node& ref = *n;
     w.nodes[ref.id] = &ref;
     into.children.push_back(std::move(n));
+    noteAdded(w, ref);
     for (const auto& c : from.children) copy(*c, ref);
     return ref;
   }
@@ -297,6 +300,7 @@ std::optional<Change> duplicate(Host& host, Window& w) {
 
 void forget(Window& w, Node& n) {
   for (auto& c : n.children) forget(w, *c);
+  noteRemoved(w, n);
   w.nodes.erase(n.id);
   std::erase(w.selection, n.id);
 }
@@ -397,17 +401,43 @@ bool designerCommand(Host& host, Window& w, int action) {
 
 namespace host::emu {
 
-Node* findDesignObject(const Window& w, std::string_view name) {
-  std::vector<Node*> stack{w.form.get()};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (n != w.form.get() && ((!n->name.empty() && equalsNoCase(n->name, name)) ||
-                              (n->name.empty() && !n->label.empty() && equalsNoCase(n->label, name))))
-      return n;
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+namespace {
+NameIndex& namesOf(const Window& w) {
+  Node& root = *w.form;
+  // Made on first use, and again if nodes came or went without it (a dialog's buttons).
+  if (!root.names || root.names->size() != w.nodes.size()) {
+    root.names = std::make_unique<NameIndex>();
+    std::vector<Node*> stack{&root};
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      root.names->add(*n);
+      for (auto& c : n->children) stack.push_back(c.get());
+    }
   }
-  return nullptr;
+  return *root.names;
+}
+}  // namespace
+
+void noteAdded(const Window& w, Node& n) {
+  if (w.form->names) w.form->names->add(n);
+}
+
+void noteRemoved(const Window& w, Node& n) {
+  if (w.form->names) w.form->names->remove(n);
+}
+
+void noteRenamed(const Window& w, Node& n, std::string_view oldCallName) {
+  if (w.form->names) w.form->names->rename(n, oldCallName);
+}
+
+const std::vector<Node*>& objectsCalled(const Window& w, std::string_view name) { return namesOf(w).called(name); }
+
+Node* findDesignObject(const Window& w, std::string_view name) {
+  Node* found = nullptr;
+  for (Node* n : objectsCalled(w, name))
+    if (n != w.form.get() && (!found || walksBefore(*n, *found))) found = n;
+  return found;
 }
 
 Node& addDesignObject(Window& w, std::string_view name, ObjectKind kind, std::string_view container, Rect r) {
@@ -416,7 +446,8 @@ Node& addDesignObject(Window& w, std::string_view name, ObjectKind kind, std::st
     parent = findDesignObject(w, container);
     if (!parent) throw HostError("no object " + std::string(container) + " in " + w.name());
   }
-  if (parent->child(name)) throw HostError("an object " + std::string(name) + " is already in its container");
+  for (const Node* other : namesOf(w).called(name))
+    if (other->parent == parent) throw HostError("an object " + std::string(name) + " is already in its container");
   auto n = std::make_unique<Node>();
   n->id = w.nextNode++;
   n->parent = parent;
@@ -428,6 +459,7 @@ Node& addDesignObject(Window& w, std::string_view name, ObjectKind kind, std::st
   Node& ref = *n;
   w.nodes[ref.id] = &ref;
   parent->children.push_back(std::move(n));
+  noteAdded(w, ref);
   return ref;
 }
 
@@ -548,6 +580,7 @@ std::string groupSelection(Host& host, Window& w) {
   }
   Node& ref = *g;
   w.nodes[ref.id] = &ref;
+  noteAdded(w, ref);
   kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(before), std::move(g));
   box.children = std::move(kept);
   w.selection = {ref.id};
@@ -578,6 +611,7 @@ std::string ungroupSelection(Host& host, Window& w) {
     moved.push_back(std::move(k));
   }
   std::string name = host.objectName(w, *g);
+  noteRemoved(w, *g);
   w.nodes.erase(g->id);
   box.children.erase(box.children.begin() + static_cast<std::ptrdiff_t>(at));
   box.children.insert(box.children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(moved.begin()),

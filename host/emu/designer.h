@@ -32,8 +32,17 @@ bool designerCommand(Host& host, Window& w, int action);
 Node& addDesignObject(Window& w, std::string_view name, ObjectKind kind, std::string_view container, Rect r);
 // The selection, in that order; raises HostError for a name that no object bears.
 void selectObjects(Window& w, const std::vector<std::string>& names);
-// An object anywhere in the window, by name or, for an unnamed one, its label.
+// An object anywhere in the window, by name or, for an unnamed one, its label; of several, the
+// first in a walk of the tree (containers before their objects, bottom first).
 Node* findDesignObject(const Window& w, std::string_view name);
+// Every object of the window called NAME, in no particular order.
+const std::vector<Node*>& objectsCalled(const Window& w, std::string_view name);
+
+// The window's index of names follows every node that is added, renamed or removed after it was
+// made; the first lookup makes it from the tree.
+void noteAdded(const Window& w, Node& n);
+void noteRemoved(const Window& w, Node& n);
+void noteRenamed(const Window& w, Node& n, std::string_view oldCallName);
 
 // A person's hand in the design window. A click on an object selects it, or with ADD joins it to
 // the selection; a rectangle dragged on the page selects the objects that lie wholly inside it;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 
 #include "host/emu/access.h"
@@ -241,7 +242,40 @@ bool Host::announce(Window& w, int action) {
 
 // ---------------------------------------------------------------- design objects
 
-Node* Host::findObject(const Window& w, std::string_view name) const { return findDesignObject(w, name); }
+namespace {
+// The record a node belongs to: its nearest container with a record number.
+const Node* recordOf(const Node& n) {
+  for (const Node* p = n.parent; p; p = p->parent)
+    if (p->recno) return p;
+  return nullptr;
+}
+
+// An object of one record by the label that objectName gives it: "Tab1_Active of tab record 2".
+Node* inRecord(const Window& w, std::string_view label) {
+  auto of = upper(label).rfind(" OF ");
+  if (of == std::string::npos) return nullptr;
+  std::string_view object = label.substr(0, of), rest = label.substr(of + 4);
+  auto blank = rest.rfind(' ');
+  if (blank == std::string_view::npos) return nullptr;
+  std::string_view record = rest.substr(0, blank), digits = rest.substr(blank + 1);
+  int recno = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), recno);
+  if (ec != std::errc() || end != digits.data() + digits.size() || recno < 1) return nullptr;
+  for (Node* r : objectsCalled(w, record)) {
+    if (r->recno != recno) continue;
+    Node* found = nullptr;
+    for (Node* n : objectsCalled(w, object))
+      if (recordOf(*n) == r && (!found || walksBefore(*n, *found))) found = n;
+    if (found) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Node* Host::findObject(const Window& w, std::string_view name) const {
+  if (Node* n = findDesignObject(w, name)) return n;
+  return inRecord(w, name);
+}
 
 Node& Host::addDesignObject(Window& w, std::string_view name, std::string_view container, Rect r, ObjectKind kind) {
   return emu::addDesignObject(w, name, kind, container, r);
@@ -415,23 +449,29 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
     } else {
       n.text = std::string(s.look.text);
     }
+    noteAdded(w, n);
     if (s.kind == ObjectKind::MultiRecord && s.binding) {
       const RecordBinding& b = *s.binding;
       n.rowNo = 1;
       std::vector<std::string> values;
       std::string problem;
+      // Every reason names the table as the form names it, ":VTB:TABLABEL.DB", not by its file.
+      std::string table = "Table " + std::string(b.table);
       if (auto real = realPath(b.table)) {
         auto read = host::paradox::readColumn(*real, b.field, static_cast<std::size_t>(b.records));
-        if (read.ok())
+        if (read.ok()) {
           values = std::move(read.values);
-        else
-          problem = read.error;
+        } else {
+          std::string reason = read.error, file = real->filename().string() + ": ";
+          if (reason.starts_with(file)) reason.erase(0, file.size());
+          problem = table + ": " + reason;
+        }
       } else {
-        problem = "Cannot open table " + std::string(b.table) + ": " + world_.whyNot(b.table);
+        problem = table + ": " + world_.whyNot(b.table);
       }
       if (problem.empty() && static_cast<int>(values.size()) < b.records)
-        problem = "Table " + std::string(b.table) + " holds " + std::to_string(values.size()) + " rows; " +
-                  std::to_string(b.records) + " are needed";
+        problem =
+            table + " holds " + std::to_string(values.size()) + " rows; " + std::to_string(b.records) + " are needed";
       for (int i = static_cast<int>(values.size()); i < b.records && i < static_cast<int>(b.defaultRows.size()); ++i)
         values.emplace_back(b.defaultRows[i]);
       if (!problem.empty()) {
@@ -448,6 +488,7 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
           r.look = rec.look;
           r.visible = rec.shown == Shown::Visible;
           r.recno = i + 1;
+          noteAdded(w, r);
           buildTree(w, r, rec.contents, &values, i);
         }
       }

@@ -33,12 +33,59 @@ Node* Node::child(std::string_view nameOrLabel) const {
   return nullptr;
 }
 
+void NameIndex::add(Node& n) {
+  ++size_;
+  if (!n.callName().empty()) byName_[upper(n.callName())].push_back(&n);
+}
+
+void NameIndex::remove(Node& n) {
+  if (size_) --size_;
+  if (n.callName().empty()) return;
+  auto it = byName_.find(upper(n.callName()));
+  if (it == byName_.end()) return;
+  std::erase(it->second, &n);
+  if (it->second.empty()) byName_.erase(it);
+}
+
+void NameIndex::rename(Node& n, std::string_view oldCallName) {
+  if (!oldCallName.empty())
+    if (auto it = byName_.find(upper(oldCallName)); it != byName_.end()) {
+      std::erase(it->second, &n);
+      if (it->second.empty()) byName_.erase(it);
+    }
+  if (!n.callName().empty()) byName_[upper(n.callName())].push_back(&n);
+}
+
+const std::vector<Node*>& NameIndex::called(std::string_view name) const {
+  static const std::vector<Node*> kNone;
+  auto it = byName_.find(upper(name));
+  return it == byName_.end() ? kNone : it->second;
+}
+
 int Node::indexInParent() const {
   if (!parent) return -1;
   for (std::size_t i = 0; i < parent->children.size(); ++i)
     if (parent->children[i].get() == this) return static_cast<int>(i);
   return -1;
 }
+
+bool shownWithContainers(const Node& node) {
+  for (const Node* p = &node; p; p = p->parent)
+    if (!p->visible) return false;
+  return true;
+}
+
+namespace {
+// The places of N and its containers among their siblings, from the root down.
+std::vector<int> placeInTree(const Node& n) {
+  std::vector<int> place;
+  for (const Node* p = &n; p->parent; p = p->parent) place.push_back(p->indexInParent());
+  std::reverse(place.begin(), place.end());
+  return place;
+}
+}  // namespace
+
+bool walksBefore(const Node& a, const Node& b) { return placeInTree(a) < placeInTree(b); }
 
 Rect absoluteRect(const Node& node, const Node* ancestor) {
   Rect r = node.r;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/event.h"
@@ -22,6 +23,25 @@ struct Rect {
 };
 Rect intersect(const Rect& a, const Rect& b);
 
+struct Node;
+
+// The objects of one window by their call name (name, or label when unnamed), upper-cased: a
+// name is found without a walk over the tree. It counts what it holds, so that a node added
+// without it is noticed.
+class NameIndex {
+ public:
+  void add(Node& n);
+  void remove(Node& n);
+  void rename(Node& n, std::string_view oldCallName);
+  // Every node called NAME, in no particular order.
+  const std::vector<Node*>& called(std::string_view name) const;
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unordered_map<std::string, std::vector<Node*>> byName_;
+  std::size_t size_ = 0;
+};
+
 struct Node {
   std::uint32_t id = 0;
   Node* parent = nullptr;
@@ -37,6 +57,7 @@ struct Node {
   int recno = 0;
   int rowNo = 0;
   std::string field;  // the table field a field object shows
+  std::unique_ptr<NameIndex> names;  // a window's root only: its objects by name, made when first asked
 
   const Handler& handler(EventKind k) const { return handlers[static_cast<std::size_t>(k)]; }
   // Name or label, whichever calls the object.
@@ -47,6 +68,12 @@ struct Node {
 
 bool equalsNoCase(std::string_view a, std::string_view b);
 std::string upper(std::string_view s);
+
+// NODE and every container up to the root are shown.
+bool shownWithContainers(const Node& node);
+// True when A comes before B in a walk of the tree that visits a container before its objects and
+// the objects bottom first.
+bool walksBefore(const Node& a, const Node& b);
 
 // Position of NODE in the coordinates of ANCESTOR (the root when null).
 Rect absoluteRect(const Node& node, const Node* ancestor = nullptr);

@@ -24,8 +24,9 @@ bool World::removeAlias(std::string_view name) { return aliases_.erase(upper(nam
 std::optional<std::string> World::aliasDir(std::string_view name) const {
   auto it = aliases_.find(upper(name));
   if (it == aliases_.end()) return std::nullopt;
+  // A drive root too ("C:"): a caller that appends "\readme.wri" gets one path.
   std::string d = it->second;
-  while (d.size() > 3 && d.back() == '\\') d.pop_back();
+  while (!d.empty() && d.back() == '\\') d.pop_back();
   return d;
 }
 

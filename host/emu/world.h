@@ -14,7 +14,8 @@ class World {
   // NAME names the host directory DIR (a drive path such as "C:\WORK"); redefines an existing alias.
   void setAlias(std::string_view name, std::string_view dir);
   bool removeAlias(std::string_view name);                           // false when NAME was not defined
-  std::optional<std::string> aliasDir(std::string_view name) const;  // host path, no closing backslash
+  // The host path of NAME's directory without a closing backslash, also for a drive root ("C:").
+  std::optional<std::string> aliasDir(std::string_view name) const;
   // Every alias, by upper-case name, with its canonical host directory.
   const std::map<std::string, std::string>& aliases() const { return aliases_; }
   void setWorkingDir(std::string_view dir) { workingDir_ = dir; }
