@@ -535,6 +535,12 @@ int DesktopServer::serve() {
     res.set_content(j.dump(), "application/json");
   });
 
+  // SO_REUSEADDR alone: the library's default adds SO_REUSEPORT, which would let a second
+  // server share a port that is taken.
+  http_.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void*>(&yes), sizeof yes);
+  });
   port_ = o_.port ? (http_.bind_to_port("127.0.0.1", o_.port) ? o_.port : -1) : http_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) {
     *o_.err << "vantorix: cannot listen on 127.0.0.1:" << o_.port << " (is the port taken?)\n";
