@@ -70,7 +70,7 @@ menu "100 %" checked "Form : ORDERS.FSL"
 
 namespace {
 
-constexpr std::size_t kTranscriptLines = 300;
+constexpr std::size_t kTranscriptLines = 200;
 constexpr std::size_t kLatencies = 4096;
 constexpr int kHostWaitMs = 10000;
 constexpr host::Twips kLimit = 1000000;  // no screen reaches further, in twips
@@ -146,7 +146,8 @@ class DesktopServer {
   // Host thread only.
   std::deque<std::string> transcript_;
   std::string lastDock_;
-  std::optional<std::chrono::steady_clock::time_point> pendingSince_;
+  std::optional<std::chrono::steady_clock::time_point> pendingSince_;  // an input's arrival
+  bool dirty_ = true;
   struct Down {
     std::uint32_t window = 0;
     Point at;
@@ -198,9 +199,16 @@ Failure DesktopServer::onHost(const std::function<void(std::promise<Failure>&)>&
 }
 
 void DesktopServer::publish() {
+  // Only an input or an effect changes what the page shows; an idle tick that docks the toolbar
+  // where it was costs no scene.
+  if (!dirty_) return;
+  dirty_ = false;
   std::string scene = sceneJson(h_, transcript_);
   std::lock_guard lock(mutex_);
-  if (scene == scene_) return;
+  if (scene == scene_) {
+    pendingSince_.reset();
+    return;
+  }
   scene_ = std::move(scene);
   ++version_;
   if (pendingSince_) {
@@ -248,7 +256,6 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
   if (kind == "move") {
     if (!hasPoint) return bad("a move needs x and y, whole twips within the screen");
     ok();
-    pendingSince_ = std::chrono::steady_clock::now();
     h_.pointTo(p);
     // A person's hover is written when the pointer comes onto a button of a form module.
     Window* w = h_.pointerWindow();
@@ -283,7 +290,6 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
     ok();
     Window* w = h_.window(down_.window);
     if (!w) return;
-    pendingSince_ = std::chrono::steady_clock::now();
     if (w->isDesign() && !w->def) {
       if (h_.blocked(*w)) {
         h_.record("refused", {{"window", w->name()}});
@@ -350,7 +356,6 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
   } else if (kind == "right") {
     if (!hasPoint) return bad("a right-click needs x and y, whole twips within the screen");
     ok();
-    pendingSince_ = std::chrono::steady_clock::now();
     h_.pointTo(p);
     Window* under = h_.pointerWindow();
     if (under && under->def && !h_.blocked(*under)) {
@@ -373,7 +378,6 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
         r.h < 600)
       return bad("the application window needs x, y, w and h, whole twips, at least 600 wide and high");
     ok();
-    pendingSince_ = std::chrono::steady_clock::now();
     record("app-window " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.w) + " " +
            std::to_string(r.h));
     h_.setAppWindow(r);
@@ -382,7 +386,6 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
     if (!w || w->kind == host::emu::WindowKind::Dialog) return bad("no such window is open");
     if (w->def) return bad(w->name() + " is not closed or raised from here");
     ok();
-    pendingSince_ = std::chrono::steady_clock::now();
     if (h_.blocked(*w) || h_.openDialog()) {
       h_.record("refused", {{"window", w->name()}});
       return;
@@ -430,6 +433,7 @@ int DesktopServer::serve() {
       if (where == lastDock_) return;
       lastDock_ = where;
     }
+    dirty_ = true;
     transcript_.push_back(formatText(e));
     if (transcript_.size() > kTranscriptLines) transcript_.pop_front();
   });
@@ -478,7 +482,12 @@ int DesktopServer::serve() {
       res.set_content("the input is no JSON object with a kind\n", "text/plain");
       return;
     }
-    Failure f = onHost([this, j](std::promise<Failure>& answer) { input(j, answer); });
+    auto arrived = std::chrono::steady_clock::now();
+    Failure f = onHost([this, j, arrived](std::promise<Failure>& answer) {
+      pendingSince_ = arrived;
+      dirty_ = true;
+      input(j, answer);
+    });
     res.status = f.status;
     if (!f.reason.empty()) res.set_content(f.reason + "\n", "text/plain");
   });
@@ -537,6 +546,7 @@ int DesktopServer::serve() {
 
   // SO_REUSEADDR alone: the library's default adds SO_REUSEPORT, which would let a second
   // server share a port that is taken.
+  http_.set_tcp_nodelay(true);  // an update goes out when it is made, not after a delayed ack
   http_.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void*>(&yes), sizeof yes);

@@ -53,19 +53,17 @@ std::string shown(const std::string& s) {
 }
 
 json node(const Window& w, const Node& n, const std::vector<std::uint32_t>& selection) {
-  json j{{"id", n.id},
-         {"kind", kindName(n.kind)},
-         {"x", n.r.x},
-         {"y", n.r.y},
-         {"w", n.r.w},
-         {"h", n.r.h},
-         {"visible", n.visible},
-         {"fill", cssColor(n.look.fill)},
-         {"frame", frameName(n.look.frame)},
-         {"color", cssColor(n.look.color)},
-         {"font", {{"face", std::string(n.look.font.face)}, {"points", n.look.font.points}, {"weight", n.look.font.weight}}},
-         {"align", alignName(n.look.align)},
-         {"lineWidth", n.look.lineWidth}};
+  // What the page does not find it takes as the usual: shown, no frame, left aligned, black on
+  // no fill, the host's 15-twip lines.
+  json j{{"id", n.id}, {"kind", kindName(n.kind)}, {"x", n.r.x}, {"y", n.r.y}, {"w", n.r.w}, {"h", n.r.h}};
+  if (!n.visible) j["visible"] = false;
+  if (n.look.fill != host::Transparent) j["fill"] = cssColor(n.look.fill);
+  if (n.look.frame != host::Frame::None) j["frame"] = frameName(n.look.frame);
+  if (n.look.color != host::Black) j["color"] = cssColor(n.look.color);
+  if (n.look.font.points)
+    j["font"] = {{"face", std::string(n.look.font.face)}, {"points", n.look.font.points}, {"weight", n.look.font.weight}};
+  if (n.look.align != host::Align::Left) j["align"] = alignName(n.look.align);
+  if (n.kind == host::ObjectKind::Line) j["lineWidth"] = n.look.lineWidth;
   if (!n.name.empty()) j["name"] = shown(n.name);
   if (!n.label.empty()) j["label"] = shown(n.label);
   if (!n.text.empty()) j["text"] = shown(n.text);

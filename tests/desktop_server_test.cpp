@@ -182,7 +182,7 @@ TEST(DesktopServer, WhatWasDoneIsSavedAsASessionThatReplays) {
       [&](const json& n, int x, int y, const std::function<bool(const json&)>& pred, int& ox, int& oy) {
         x += n["x"].get<int>();
         y += n["y"].get<int>();
-        if (pred(n) && n["visible"].get<bool>()) {
+        if (pred(n) && n.value("visible", true)) {
           ox = x + n["w"].get<int>() / 2;
           oy = y + n["h"].get<int>() / 2;
           return true;

@@ -43,8 +43,12 @@ function fontOf(f) {
   return (f.weight >= 700 ? "bold " : "") + ((f.points || 8) * 20 / TWIPS) + "px " + face;
 }
 
-function drawNode(n, win, into) {
-  const el = document.createElement(n.kind === "button" ? "div" : "div");
+const USUAL = { visible: true, fill: "transparent", frame: "none", color: "#000000", align: "left", lineWidth: 15,
+                font: { face: "MS Sans Serif", points: 8, weight: 400 } };
+
+function drawNode(given, win, into) {
+  const n = { ...USUAL, ...given };
+  const el = document.createElement("div");
   el.className = "node kind-" + n.kind + " frame-" + n.frame + (win.design ? " design" : "") +
                  (n.selected ? " selected" : "");
   Object.assign(el.style, { left: px(n.x), top: px(n.y), width: px(n.w), height: px(n.h) });

@@ -1,0 +1,182 @@
+// The desktop server under a person's pointer: 1,000 moves across the toolbar over loopback,
+// each timed from the request going in to the update that it caused going out, beside the bare
+// host event (the floor). Then the idle server's CPU and the memory over 10,000 inputs.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/desktop.h"
+#include "app/session.h"
+
+namespace {
+
+using nlohmann::json;
+namespace app = vantorix::app;
+
+constexpr int kMoves = 1000;
+constexpr int kRow = 800;  // twips: through the buttons of an expanded toolbar's box
+
+std::vector<int> columns() {
+  std::vector<int> xs;
+  for (int i = 0; i < kMoves; ++i) xs.push_back(100 + (i * 11700 / kMoves));
+  return xs;
+}
+
+struct Figures {
+  double median, p99;
+};
+Figures figures(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  if (ms.empty()) return {0, 0};
+  return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]};
+}
+
+long residentKb() {
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+class Served {
+ public:
+  Served() {
+    o_.fresh = true;
+    o_.addonDir = VTB_ADDON_DIR;
+    o_.out = &out_;
+    o_.err = &err_;
+    std::promise<std::string> ready;
+    auto address = ready.get_future();
+    o_.ready = [&ready](const std::string& a) { ready.set_value(a); };
+    thread_ = std::thread([this] { app::runDesktop(o_); });
+    std::string a = address.get();
+    token_ = a.substr(a.find("token=") + 6);
+    port_ = std::stoi(a.substr(a.rfind(':') + 1));
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);
+  }
+  ~Served() {
+    client_.reset();
+    app::stopDesktop();
+    thread_.join();
+  }
+  bool input(const json& j) {
+    auto r = client_->Post("/input?token=" + token_, j.dump(), "application/json");
+    return r && r->status == 200;
+  }
+  json stats() {
+    auto r = client_->Get("/stats?token=" + token_);
+    return r ? json::parse(r->body) : json();
+  }
+  // Tab 2 shows the layout buttons under the row the moves cross.
+  void showTabTwo() {
+    input({{"kind", "down"}, {"x", 1300}, {"y", 1060}});
+    input({{"kind", "up"}, {"x", 1300}, {"y", 1060}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+
+ private:
+  app::DesktopOptions o_;
+  std::ostringstream out_, err_;
+  std::thread thread_;
+  std::string token_;
+  int port_ = 0;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+// Request in to update out, as the server stamps them; the client's round trip beside it.
+void ServerMove(benchmark::State& state) {
+  Served d;
+  d.showTabTwo();
+  auto xs = columns();
+  std::vector<double> trips;
+  for (auto _ : state) {
+    for (int x : xs) {
+      auto t0 = std::chrono::steady_clock::now();
+      d.input({{"kind", "move"}, {"x", x}, {"y", kRow}});
+      trips.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::vector<double> server = d.stats()["latencies"].get<std::vector<double>>();
+  if (server.size() > static_cast<std::size_t>(kMoves)) server.erase(server.begin(), server.end() - kMoves);
+  auto s = figures(server), c = figures(trips);
+  state.counters["server_median_ms"] = s.median;
+  state.counters["server_p99_ms"] = s.p99;
+  state.counters["roundtrip_median_ms"] = c.median;
+  state.counters["roundtrip_p99_ms"] = c.p99;
+  state.counters["updates"] = static_cast<double>(server.size());
+}
+BENCHMARK(ServerMove)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The floor: the same moves as bare host events, on the same toolbar.
+void HostMoveFloor(benchmark::State& state) {
+  std::ostringstream out, err;
+  app::SessionOptions o;
+  o.addonDir = VTB_ADDON_DIR;
+  o.out = &out;
+  o.err = &err;
+  o.closeAtEnd = false;
+  app::Session session("bench", o);
+  session.run("open-toolbar\ntab 2\n");
+  auto& h = session.host();
+  h.recorder().setQueuedKinds({});
+  auto xs = columns();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    for (int x : xs) {
+      auto t0 = std::chrono::steady_clock::now();
+      h.pointTo({x, kRow});
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      out.str("");
+    }
+  }
+  auto f = figures(ms);
+  state.counters["median_ms"] = f.median;
+  state.counters["p99_ms"] = f.p99;
+}
+BENCHMARK(HostMoveFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The server idle for ten seconds (its docking timer ticking), and memory over 10,000 inputs.
+void IdleAndMemory(benchmark::State& state) {
+  Served d;
+  d.showTabTwo();
+  double idlePercent = 0;
+  long before = 0, after = 0;
+  for (auto _ : state) {
+    double c0 = cpuMs();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    idlePercent = (cpuMs() - c0) / 10000.0 * 100.0;
+    auto xs = columns();
+    for (int i = 0; i < 1000; ++i) d.input({{"kind", "move"}, {"x", xs[i % kMoves]}, {"y", kRow}});
+    before = residentKb();
+    for (int i = 0; i < 10000; ++i) d.input({{"kind", "move"}, {"x", xs[i % kMoves]}, {"y", kRow}});
+    after = residentKb();
+  }
+  state.counters["idle_cpu_percent"] = idlePercent;
+  state.counters["rss_before_kb"] = static_cast<double>(before);
+  state.counters["rss_after_10000_kb"] = static_cast<double>(after);
+}
+BENCHMARK(IdleAndMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
