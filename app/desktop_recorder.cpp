@@ -11,6 +11,8 @@ using host::emu::Effect;
 using host::emu::Host;
 
 namespace {
+constexpr std::size_t kLongestRecording = 16u << 20;  // bytes of session text
+
 std::string target(const Effect& e) {
   std::string t = e.str("target");
   return t == "none" || t == "active" ? t : quoteAlways(t);
@@ -31,6 +33,7 @@ bool toolbarOpen(Host& h) {
 }  // namespace
 
 void SessionWriter::effect(const Effect& e) {
+  if (full_) return;
   const std::string& k = e.kind;
   if (k == "sent" || k == "dialog" || k == "launched" || ((k == "wrote" || k == "opened") && e.flag("ok")))
     pending_.push_back(e);
@@ -81,11 +84,18 @@ void SessionWriter::flush(Host& h) {
 }
 
 void SessionWriter::expectStatus(Host& h) {
-  if (toolbarOpen(h)) body_ += "expect status " + quoteAlways(statusText(h)) + "\n";
+  if (!full_ && toolbarOpen(h)) body_ += "expect status " + quoteAlways(statusText(h)) + "\n";
 }
 
 void SessionWriter::action(Host& h, std::int64_t t, const std::string& line) {
+  if (full_) return;
   flush(h);
+  if (body_.size() > kLongestRecording) {
+    body_ += "# The recording stopped here: it had grown to " + std::to_string(kLongestRecording >> 20) + " MiB.\n";
+    full_ = true;
+    pending_.clear();
+    return;
+  }
   if (t > last_) body_ += "wait " + std::to_string(t - last_) + "\n";
   last_ = std::max(last_, t);
   body_ += line + "\n";

@@ -31,6 +31,7 @@ class SessionWriter {
   void flush(host::emu::Host& host);
   std::string world_;
   std::string body_;
+  bool full_ = false;  // the recording stopped growing: a day of pointing must not fill memory
   std::int64_t last_ = 0;
   std::vector<host::emu::Effect> pending_;
   std::vector<std::pair<std::string, std::string>> movedObjects_;  // window, object
