@@ -165,6 +165,7 @@ function drawApp(app) {
 function render(s) {
   scene = s;
   screen.replaceChildren();
+  if (band) screen.appendChild(band.el);
   drawApp(s.app);
   s.windows.forEach((w, i) => drawWindow(w, i));
   const atEnd = transcript.scrollTop + transcript.clientHeight >= transcript.scrollHeight - 4;
@@ -179,10 +180,23 @@ screen.addEventListener("mousemove", ev => {
 });
 screen.addEventListener("mouseleave", () => send({ kind: "leave" }));
 let pressed = false;  // a release goes out only after its press did
+let band = null;      // the selection rectangle a drag on a design page shows while it lasts
 screen.addEventListener("mousedown", ev => {
   if (ev.button !== 0) return;
   pressed = true;
-  send({ kind: "down", shift: ev.shiftKey, ...twips(ev) });
+  const at = twips(ev);
+  send({ kind: "down", shift: ev.shiftKey, ...at });
+  if (ev.target.classList.contains("kind-page") && ev.target.classList.contains("design")) {
+    band = { from: at, el: document.createElement("div") };
+    band.el.className = "band";
+    screen.appendChild(band.el);
+  }
+});
+screen.addEventListener("mousemove", ev => {
+  if (!band) return;
+  const to = twips(ev);
+  Object.assign(band.el.style, { left: px(Math.min(band.from.x, to.x)), top: px(Math.min(band.from.y, to.y)),
+                                 width: px(Math.abs(to.x - band.from.x)), height: px(Math.abs(to.y - band.from.y)) });
 });
 window.addEventListener("mouseup", ev => {
   if (ev.button !== 0) return;
@@ -197,6 +211,7 @@ window.addEventListener("mouseup", ev => {
   }
   if (!pressed) return;
   pressed = false;
+  if (band) { band.el.remove(); band = null; }
   send({ kind: "up", ...twips(ev) });
 });
 screen.addEventListener("contextmenu", ev => {

@@ -88,6 +88,17 @@ try {
   await orders.getByText("text Note").click();
   await button("Center Horizontally").click();
   await until("Note centred", async () => (await object("Form : ORDERS.FSL", "Note")).x === 9360 / 2 - 3000 / 2);
+  // A rectangle dragged on the page selects what lies wholly inside it.
+  const form = await windowNamed("Form : ORDERS.FSL");
+  const desk = await page.locator("#screen").boundingBox();
+  const at = (x, y) => [desk.x + (form.x + x) / 15, desk.y + (form.y + y) / 15];
+  await page.mouse.move(...at(4700, 850));
+  await page.mouse.down();
+  await page.mouse.move(...at(6100, 1250), { steps: 5 });
+  await page.mouse.up();
+  await until("Amount selected by the rectangle", async () => (await object("Form : ORDERS.FSL", "Amount")).selected);
+  assert.ok(!(await object("Form : ORDERS.FSL", "Note")).selected);
+  await orders.getByText("text Note").click();
   if (shots) await page.screenshot({ path: join(shots, "desktop-layout.png") });
 
   // Tab 3: the zoom popup, then Deliver with the debug choice checked, answered Yes.
