@@ -36,6 +36,8 @@ using host::emu::Rect;
 constexpr Twips kTwipsPerPixel = 15;
 constexpr int kMaxImageSide = 32767;  // cairo's limit for an image surface
 constexpr Color kWindowBackground = host::White;
+constexpr Color kTitleBar = host::DarkBlue;
+constexpr Twips kTitleBarHeight = 270;  // a design window's caption, above its form
 constexpr Color kButtonFace = host::LightGray;
 // What a text object shows when its look names no font.
 constexpr host::Font kDefaultFont{"MS Sans Serif", 8, 400};
@@ -99,7 +101,8 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 class Painter {
  public:
-  Painter(cairo_t* cr, const host::emu::Window& window, int scale) : cr_(cr), window_(window), scale_(scale) {}
+  Painter(cairo_t* cr, const host::emu::Window& window, int scale)
+      : cr_(cr), window_(window), scale_(scale), design_(window.isDesign() && !window.def) {}
 
   // OX, OY: where the node's parent lies in the window, twips.
   void drawNode(const Node& n, Twips ox, Twips oy) {
@@ -112,14 +115,79 @@ class Painter {
     Box box = pixels(abs);
     if (box.empty()) return;  // nothing inside can show either
     drawBody(n, box);
-    if (n.children.empty()) return;
-    cairo_save(cr_);
-    clipTo(box);
-    for (const auto& c : n.children) drawNode(*c, abs.x, abs.y);
-    cairo_restore(cr_);
+    if (!n.children.empty()) {
+      cairo_save(cr_);
+      clipTo(box);
+      for (const auto& c : n.children) drawNode(*c, abs.x, abs.y);
+      cairo_restore(cr_);
+    }
+    if (design_) drawDesignMarks(n, box);
+  }
+
+  // The window's title, as its caption shows it, in a bar of HEIGHT pixels above the form.
+  void drawTitleBar(int width, int height) {
+    fill({0, 0, width, height}, kTitleBar);
+    Node caption;
+    caption.text = window_.name();
+    caption.look.color = host::White;
+    caption.look.font = {"MS Sans Serif", 8, 700};
+    drawText(caption, {2 * scale_, 0, width, height});
   }
 
  private:
+  // What a designer shows over the objects of a design window: the page's edge, each object's
+  // kind and name, groups dotted round, and the selection with a handle at each corner.
+  void drawDesignMarks(const Node& n, const Box& box) {
+    if (&n == window_.form.get()) return;
+    if (&n == window_.page) {
+      frameBox(box, host::DarkGray);
+      return;
+    }
+    if (n.kind == ObjectKind::Group) dotted(box);
+    if (!n.name.empty()) {
+      Node tag;
+      tag.text = std::string(kindWord(n.kind)) + " " + n.name;
+      tag.look.color = host::DarkGray;
+      tag.look.font = {"Arial", 6, 400};
+      tag.r = n.r;
+      int tagHeight = std::min(box.h(), px(150));
+      // A group's name goes along its bottom edge, clear of its first member's.
+      if (n.kind == ObjectKind::Group) {
+        tag.look.align = host::Align::Right;
+        tag.look.color = host::DarkBlue;
+        drawText(tag, {box.x0, box.y1 - tagHeight, box.x1, box.y1});
+      } else {
+        drawText(tag, {box.x0, box.y0, box.x1, box.y0 + tagHeight});
+      }
+    }
+    if (std::find(window_.selection.begin(), window_.selection.end(), n.id) != window_.selection.end()) {
+      int h = std::max(3, px(75));
+      for (int x : {box.x0, box.x1 - h})
+        for (int y : {box.y0, box.y1 - h}) fill({x, y, x + h, y + h}, host::Black);
+    }
+  }
+  static std::string_view kindWord(ObjectKind k) {
+    static constexpr std::string_view kWords[] = {"page",         "box",    "button", "text",    "bitmap", "line",
+                                                  "multi-record", "record", "field",  "graphic", "group"};
+    return kWords[static_cast<std::size_t>(k)];
+  }
+  void frameBox(const Box& b, Color c) {
+    fill({b.x0, b.y0, b.x1, b.y0 + scale_}, c);
+    fill({b.x0, b.y1 - scale_, b.x1, b.y1}, c);
+    fill({b.x0, b.y0, b.x0 + scale_, b.y1}, c);
+    fill({b.x1 - scale_, b.y0, b.x1, b.y1}, c);
+  }
+  void dotted(const Box& b) {
+    for (int x = b.x0; x < b.x1; x += 4 * scale_) {
+      fill({x, b.y0, std::min(b.x1, x + 2 * scale_), b.y0 + scale_}, host::DarkBlue);
+      fill({x, b.y1 - scale_, std::min(b.x1, x + 2 * scale_), b.y1}, host::DarkBlue);
+    }
+    for (int y = b.y0; y < b.y1; y += 4 * scale_) {
+      fill({b.x0, y, b.x0 + scale_, std::min(b.y1, y + 2 * scale_)}, host::DarkBlue);
+      fill({b.x1 - scale_, y, b.x1, std::min(b.y1, y + 2 * scale_)}, host::DarkBlue);
+    }
+  }
+
   int px(Twips t) const { return static_cast<int>(std::lround(static_cast<double>(t) * scale_ / kTwipsPerPixel)); }
   Box pixels(const Rect& r) const { return {px(r.x), px(r.y), px(r.x + r.w), px(r.y + r.h)}; }
 
@@ -313,6 +381,7 @@ class Painter {
   cairo_t* cr_;
   const host::emu::Window& window_;
   int scale_;
+  bool design_;
 };
 
 // Whole pixels covering the twips; a part of a pixel still takes one.
@@ -332,7 +401,10 @@ bool drawWindow(const host::emu::Window& window, const std::filesystem::path& pn
     error = "the window has no area";
     return false;
   }
-  std::int64_t w = imageSide(window.pos.w, options.scale), h = imageSide(window.pos.h, options.scale);
+  // A design window is drawn with its caption above the form, as the desktop shows it.
+  bool design = window.isDesign() && !window.def;
+  std::int64_t bar = design ? imageSide(kTitleBarHeight, options.scale) : 0;
+  std::int64_t w = imageSide(window.pos.w, options.scale), h = imageSide(window.pos.h, options.scale) + bar;
   if (w > kMaxImageSide || h > kMaxImageSide) {
     error = "the picture would be " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
             std::to_string(kMaxImageSide) + " a side";
@@ -344,7 +416,14 @@ bool drawWindow(const host::emu::Window& window, const std::filesystem::path& pn
   cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
   setSource(cr.get(), kWindowBackground);
   cairo_paint(cr.get());
-  if (window.form) Painter(cr.get(), window, options.scale).drawNode(*window.form, 0, 0);
+  if (window.form) {
+    Painter painter(cr.get(), window, options.scale);
+    if (design) {
+      painter.drawTitleBar(static_cast<int>(w), static_cast<int>(bar));
+      cairo_translate(cr.get(), 0, static_cast<double>(bar));
+    }
+    painter.drawNode(*window.form, 0, 0);
+  }
   if (cairo_status_t st = cairo_status(cr.get()); st != CAIRO_STATUS_SUCCESS) {
     error = std::string("drawing failed: ") + cairo_status_to_string(st);
     return false;

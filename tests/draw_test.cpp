@@ -1,5 +1,6 @@
 // Drawing windows to PNG: what a person looking at the picture would see.
 #include "app/draw.h"
+#include "host/emu/designer.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -98,10 +99,44 @@ class DrawTest : public ::testing::Test {
   }
 
   Host h;
-  host::emu::Window& w = h.openWindow("T", WindowKind::Form, Mode::Design);
+  // A form in run mode: the designer's own marks would lie over what these tests look at.
+  host::emu::Window& w = h.openWindow("T", WindowKind::Form, Mode::Run);
   fs::path png = fs::temp_directory_path() / ("vantorix-draw-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
 };
+
+// A design window as a designer shows it: its caption above the form, the page's edge, each
+// object's kind and name, the selection's handles and a group dotted round.
+TEST_F(DrawTest, ADesignWindowShowsItsCaptionSelectionAndGroups) {
+  w.mode = Mode::Design;
+  w.pos.w = 3000;
+  w.pos.h = 1500;
+  w.page->r = {0, 0, 3000, 1500};
+  object("A", {300, 300, 600, 300}, host::White);
+  object("B", {1500, 300, 600, 300}, host::White);
+  h.select(w, {"A", "B"});
+  ASSERT_TRUE(host::emu::groupSelection(h, w).empty());
+  Image img = draw();
+  const int bar = 18;  // 270 twips of caption at 15 a pixel
+  EXPECT_EQ(img.height, 100 + bar);
+  EXPECT_EQ(img.at(100, 2), host::DarkBlue) << "the caption's bar";
+  // The group (300..2100 x 300..600 twips) is selected: a black handle at each corner, the
+  // members have none; its edge is dotted in dark blue.
+  for (auto [x, y] : {std::pair{20, 20}, {139, 20}, {20, 39}, {139, 39}})
+    EXPECT_EQ(img.at(x, y + bar), host::Black) << x << "," << y;
+  EXPECT_NE(img.at(61, 21 + bar), host::Black) << "no handle on a member";
+  EXPECT_EQ(img.at(72, 20 + bar), host::DarkBlue);
+  EXPECT_NE(img.at(74, 20 + bar), host::DarkBlue) << "dotted, not drawn through";
+  EXPECT_EQ(img.at(0, 60 + bar), host::DarkGray) << "the page's edge";
+  // Each object's kind and name in grey at its top left.
+  bool tagged = false;
+  for (int x = 22; x < 55 && !tagged; ++x)
+    for (int y = 22; y < 29 && !tagged; ++y) {
+      Color c = img.at(x, y + bar);
+      tagged = c != host::White && c != host::Black;
+    }
+  EXPECT_TRUE(tagged) << "the name of A";
+}
 
 TEST_F(DrawTest, PictureIsTheWindowAtTheScaleRoundedUp) {
   struct Case {
