@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "app/addon.h"
 #include "app/demo.h"
 #include "app/desktop.h"
+#include "app/names.h"
 #include "app/session.h"
 
 namespace {
@@ -22,6 +24,7 @@ using namespace vantorix::app;
 constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM]
        vantorix demo [--json] [--root DIR] [--keep]
        vantorix draw [--tab N] [--scale K] [--form toolbar|about] -o FILE.png
+       vantorix names [markdown]
        vantorix desktop [--port N] [--root DIR | --fresh] [--from FILE] [--open] [--print-world]
        vantorix --help | --version
 
@@ -29,6 +32,9 @@ run    plays the session FILE against a fresh emulated desktop and prints what t
        toolbar did; exit 0 when every expectation held, 1 when one failed, 2 when
        the session could not be played.
 demo   plays the built-in demonstration session.
+names  prints every object a session can point at: its window, the tab that shows
+       it, its name (or an unnamed button's status text), its kind, and what a press
+       sends; "markdown" prints the table as the README holds it.
 desktop  serves the emulated desktop, with the toolbar open on it, to a browser on
        127.0.0.1; it prints the address to open (with its token). Drive C: lasts in
        $XDG_DATA_HOME/vantorix/desktop unless --root DIR names another or --fresh
@@ -197,6 +203,16 @@ int main(int argc, char** argv) {
   if (verb == "demo") {
     if (!a.positional.empty()) return usage("demo takes no file");
     return playText("demo", std::string(demoSession()), a.options);
+  }
+  if (verb == "names") {
+    auto addon = findAddonDir();
+    if (!addon) {
+      std::cerr << "vantorix: the add-on's files (VANTORIX.FDL and the rest) are not installed beside the program\n";
+      return kNotPlayed;
+    }
+    bool markdown = std::find(a.positional.begin(), a.positional.end(), "markdown") != a.positional.end();
+    std::cout << namesTable(objectNames(*addon), markdown);
+    return 0;
   }
   if (verb == "desktop") {
     if (!a.positional.empty()) return usage("desktop takes no file");

@@ -1,0 +1,144 @@
+#include "app/names.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/session.h"
+#include "app/session_lexer.h"
+
+namespace vantorix::app {
+
+namespace {
+
+using host::emu::Node;
+using host::emu::Window;
+
+// A design form with a selection, the debug choice checked and answers for whatever asks, so a
+// press shows what it sends.
+constexpr const char* kStage = R"(form "Form : A" design
+object "Form : A" X at 100 100 500 300
+object "Form : A" Y at 900 700 400 200
+select "Form : A" X Y
+menu "&Compile with Debug" checked "Form : A"
+open-toolbar
+)";
+
+// The JSON transcript of the stage with LAST as its last line; the host closes nothing at the end.
+std::vector<nlohmann::json> playStage(const std::filesystem::path& addonDir, const std::string& last) {
+  std::ostringstream out, err;
+  SessionOptions o;
+  o.addonDir = addonDir;
+  o.format = TranscriptFormat::Json;
+  o.out = &out;
+  o.err = &err;
+  o.closeAtEnd = false;
+  Session s("names", o);
+  s.run(std::string(kStage) + last);
+  std::vector<nlohmann::json> effects;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) {
+    auto e = nlohmann::json::parse(line, nullptr, false);
+    if (!e.is_discarded()) effects.push_back(std::move(e));
+  }
+  return effects;
+}
+
+// What a press of NAME on tab TAB sends and shows: the effects beyond those of the stage alone.
+std::string sendsOf(const std::filesystem::path& addonDir, int tab, const std::string& name) {
+  std::string stage = "tab " + std::to_string(tab) + "\nanswer No\nanswer No\npopup dismiss\n";
+  std::size_t before = playStage(addonDir, stage + "hover " + quoteAlways(name) + "\n").size();
+  auto effects = playStage(addonDir, stage + "press " + quoteAlways(name) + "\n");
+  std::string sends;
+  for (std::size_t i = before; i < effects.size(); ++i) {
+    const auto& e = effects[i];
+    std::string kind = e.value("kind", "");
+    std::string part;
+    if (kind == "sent" && e.contains("menu")) part = "menu " + std::to_string(e["menu"].get<long long>());
+    if (kind == "sent" && e.contains("keys")) part = "keys " + e["keys"].get<std::string>();
+    if (kind == "dialog") part = e.value("dialog", "") + (e.value("title", "").empty() ? "" : " " + quoteAlways(e["title"].get<std::string>()));
+    if (kind == "window" && e.value("state", "") == "open") part = "opens " + e.value("title", "");
+    if (kind == "toolbar" && e.value("state", "") == "closed") part = "closes the toolbar";
+    if (kind == "moved") part = "moves the selected objects itself";
+    if (kind == "group") part = e.value("value", false) ? "groups the selection" : "ungroups the selected group";
+    if (!part.empty() && sends.find(part) != std::string::npos) continue;  // once each
+    if (!part.empty()) sends += (sends.empty() ? "" : ", ") + part;
+  }
+  return sends;
+}
+
+std::string kindOf(const Node& n) {
+  switch (n.kind) {
+    case host::ObjectKind::Button:
+      return "button";
+    case host::ObjectKind::Text:
+      return "text";
+    default:
+      return "object";
+  }
+}
+}  // namespace
+
+std::vector<NameRow> objectNames(const std::filesystem::path& addonDir) {
+  std::vector<NameRow> rows;
+  std::ostringstream out, err;
+  SessionOptions o;
+  o.addonDir = addonDir;
+  o.out = &out;
+  o.err = &err;
+  o.closeAtEnd = false;
+  Session s("names", o);
+  if (s.run("open-toolbar\n") != kPassed) return rows;
+  host::emu::Host& h = s.host();
+  Window* toolbar = nullptr;
+  for (Window* w : h.windows())
+    if (w->def && w->palette) toolbar = w;
+  if (!toolbar) return rows;
+  // The tabs, by the label each shows.
+  if (Node* strip = h.findObject(*toolbar, "tab1"))
+    for (const auto& record : strip->children)
+      if (Node* label = record->child("Tab1_Inactive") ? record->child("Tab1_Inactive")->child("TabLabel1") : nullptr)
+        rows.push_back({toolbar->name(), "", "tab " + std::to_string(record->recno), "tab", "label " + quoteAlways(label->text)});
+  rows.push_back({toolbar->name(), "every", "StatusBar", "text", "the status line"});
+  for (int tab = 2; tab <= 4; ++tab) {
+    Node* box = h.findObject(*toolbar, "tabBox" + std::to_string(tab));
+    if (!box) continue;
+    for (const auto& c : box->children) {
+      if (c->kind != host::ObjectKind::Button) continue;
+      std::string name = c->callName();
+      std::string sends = tab == 4 ? std::string("right-click defines it; a press runs its tool")
+                                   : sendsOf(addonDir, tab, name);
+      rows.push_back({toolbar->name(), std::to_string(tab), name, kindOf(*c), sends});
+    }
+  }
+  for (const char* b : {"OK", "View Readme"})
+    rows.push_back({"About", "", b, "button", std::string(b) == "OK" ? "closes the about box" : "launched write"});
+  for (const char* b : {"Yes", "No", "OK", "Cancel"})
+    rows.push_back({"a dialog", "", b, "button", "answers the open dialog"});
+  return rows;
+}
+
+std::string namesTable(const std::vector<NameRow>& rows, bool markdown) {
+  std::ostringstream out;
+  if (markdown) {
+    out << "| window | tab | name | kind | a press sends or shows |\n|---|---|---|---|---|\n";
+    for (const auto& r : rows)
+      out << "| " << r.window << " | " << r.tab << " | `" << r.name << "` | " << r.kind << " | " << r.sends << " |\n";
+    return out.str();
+  }
+  std::size_t w[4] = {6, 3, 4, 4};
+  for (const auto& r : rows) {
+    w[0] = std::max(w[0], r.window.size());
+    w[1] = std::max(w[1], r.tab.size());
+    w[2] = std::max(w[2], quote(r.name).size());
+    w[3] = std::max(w[3], r.kind.size());
+  }
+  auto pad = [](std::string s, std::size_t n) { return s + std::string(n > s.size() ? n - s.size() : 0, ' '); };
+  out << pad("window", w[0]) << "  " << pad("tab", w[1]) << "  " << pad("name", w[2]) << "  " << pad("kind", w[3])
+      << "  sends\n";
+  for (const auto& r : rows)
+    out << pad(r.window, w[0]) << "  " << pad(r.tab, w[1]) << "  " << pad(quote(r.name), w[2]) << "  "
+        << pad(r.kind, w[3]) << "  " << r.sends << "\n";
+  return out.str();
+}
+
+}  // namespace vantorix::app
