@@ -571,11 +571,18 @@ int DesktopServer::serve() {
     if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0)
       *o_.err << "vantorix: cannot start a browser; open " << address << "\n";
   }
-  try {
-    while (live_.step()) {
+  // A handler whose host call fails stops that handler, not the desktop: the failure is shown in
+  // the transcript, as the host would show its error box, and the loop goes on.
+  for (bool more = true; more;) {
+    try {
+      more = live_.step();
+    } catch (const host::emu::InputEnded&) {
+      more = false;  // stopped while a dialog waited: the handlers that waited have unwound
+    } catch (const host::HostError& e) {
+      transcript_.push_back(std::string("host error: ") + e.what());
+      *o_.err << "vantorix: host error: " << e.what() << "\n";
+      dirty_ = true;
     }
-  } catch (const host::emu::InputEnded&) {
-    // Stopped while a dialog waited for an answer: the handlers that waited have unwound.
   }
   {
     std::lock_guard lock(mutex_);
@@ -586,7 +593,11 @@ int DesktopServer::serve() {
   server.join();
   gLive = nullptr;
   gServer = nullptr;
-  h_.closeAll();  // the toolbar's close step runs; every profile write was whole already
+  try {
+    h_.closeAll();  // the toolbar's close step runs; every profile write was whole already
+  } catch (const host::HostError& e) {
+    *o_.err << "vantorix: host error while closing: " << e.what() << "\n";
+  }
   return 0;
 }
 

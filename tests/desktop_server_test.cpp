@@ -214,6 +214,8 @@ TEST(DesktopServer, WhatWasDoneIsSavedAsASessionThatReplays) {
   EXPECT_NE(text.find("tab-label 3\n"), std::string::npos) << text;
   EXPECT_NE(text.find("press \"Save Form/Report\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("expect sent keys \"%fs\" to \"Form : ORDERS.FSL\""), std::string::npos) << text;
+  // One host at a time in a process: the bridge talks to the current one.
+  d.stop();
   auto replay = testing::play(text);
   EXPECT_EQ(replay.code, 0) << text << "\n" << replay.err;
 }
