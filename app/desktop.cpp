@@ -120,7 +120,7 @@ struct Failure {
 class DesktopServer {
  public:
   DesktopServer(DesktopOptions& options, Session& session, std::string world)
-      : o_(options), session_(session), h_(session.host()), live_(h_.loop()), writer_(std::move(world)) {}
+      : o_(options), h_(session.host()), live_(h_.loop()), writer_(std::move(world)) {}
 
   int serve();
 
@@ -135,7 +135,6 @@ class DesktopServer {
   void record(const std::string& line) { writer_.action(h_, h_.now(), line); }
 
   DesktopOptions& o_;
-  Session& session_;
   Host& h_;
   host::emu::LiveInput live_;
   SessionWriter writer_;

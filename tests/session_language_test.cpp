@@ -113,8 +113,8 @@ TEST(SessionNumbers, BeyondTheHostsRangeStopsTheRun) {
       "app-window 0 0 4294967296 9000\n",
       "form \"Form : A\" design\nobject \"Form : A\" A at 0 0 2147483648 10\n",
       "form \"Form : A\" design\nobject \"Form : A\" A at -2147483649 0 10 10\n",
-      "form \"Form : A\" design\nobject \"Form : A\" A at 0 0 10 10\n"
-      "expect position \"Form : A\" A 0 0 10 4294967306\n",
+      ("form \"Form : A\" design\nobject \"Form : A\" A at 0 0 10 10\n"
+       "expect position \"Form : A\" A 0 0 10 4294967306\n"),
       "open-toolbar\nexpect at StatusBar 4294971385 40\n",
       "open-toolbar\nexpect dock 60 995 11880 4294967526\n",
       "open-toolbar\ntab 4294967298\n",
