@@ -1,30 +1,34 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS (default 60), starting from
-# its seed corpus in the repository. A crash fails the run and leaves its input in build-fuzz/.
+# Builds the libFuzzer targets with clang and runs each for SECONDS (default 60), or its own
+# shorter limit, starting from its seed corpus in the repository ("-": none). A crash fails the
+# run and leaves its input in build-fuzz/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$here/build-fuzz"
 "$here/scripts/setup.sh" "$build" -DVTB_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# target            seed corpus
+# target            seed corpus                 at most (s)
 targets=(
   "fuzz_profile     host/profile/fuzz/corpus"
   "fuzz_tablabel    host/paradox/fuzz/corpus"
   "fuzz_paths       host/emu/fuzz/corpus"
   "fuzz_session     app/fuzz/corpus"
+  "fuzz_module      -                           30"   # a process per input: slow, and its input is patches
 )
 status=0
 for row in "${targets[@]}"; do
-  read -r name seeds <<<"$row"
+  read -r name seeds limit _ <<<"$row"
+  run=$seconds
+  if [ -n "${limit:-}" ] && [ "$limit" -lt "$run" ]; then run=$limit; fi
   bin="$build/bin/$name"
   if [ ! -x "$bin" ]; then
     echo "== $name: not built"; status=1; continue
   fi
   work="$build/corpus/$name"
   mkdir -p "$work" "$build/crashes"
-  cp -r "$here/$seeds"/. "$work"/ 2>/dev/null || true
-  echo "== $name for ${seconds}s"
-  if ! "$bin" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
+  [ "$seeds" = "-" ] || cp -r "$here/$seeds"/. "$work"/ 2>/dev/null || true
+  echo "== $name for ${run}s"
+  if ! "$bin" -max_total_time="$run" -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
       "$work" >"$build/$name.log" 2>&1; then
     status=1
     echo "$name found a fault:"; tail -n 40 "$build/$name.log"
