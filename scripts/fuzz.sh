@@ -1,32 +1,37 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS (default 60), starting from
-# its seed corpus in the repository. A crash fails the run and leaves its input in build-fuzz/.
+# Builds the libFuzzer targets with clang and runs each for SECONDS (default 60), or its own
+# shorter limit, starting from its seed corpus in the repository ("-": none). A crash fails the
+# run and leaves its input in build-fuzz/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$here/build-fuzz"
 "$here/scripts/setup.sh" "$build" -DVTB_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# The longest input each target is given; 0 leaves it to libFuzzer, which goes by the corpus.
-# Tables are fuzzed up to 64 KiB, room for many data blocks and the larger block sizes.
-# target            seed corpus                  max_len
+# The longest input each target is given (0 leaves it to libFuzzer, which goes by the corpus),
+# and at most how long it runs. Tables are fuzzed up to 64 KiB, room for many data blocks and the
+# larger block sizes.
+# target            seed corpus                  max_len  at most (s)
 targets=(
   "fuzz_profile     host/profile/fuzz/corpus     0"
   "fuzz_tablabel    host/paradox/fuzz/corpus     65536"
   "fuzz_paths       host/emu/fuzz/corpus         0"
   "fuzz_session     app/fuzz/corpus              0"
+  "fuzz_module      -                            0        30"   # a process per input: slow, and its input is patches
 )
 status=0
 for row in "${targets[@]}"; do
-  read -r name seeds max_len <<<"$row"
+  read -r name seeds max_len limit _ <<<"$row"
+  run=$seconds
+  if [ -n "${limit:-}" ] && [ "$limit" -lt "$run" ]; then run=$limit; fi
   bin="$build/bin/$name"
   if [ ! -x "$bin" ]; then
     echo "== $name: not built"; status=1; continue
   fi
   work="$build/corpus/$name"
   mkdir -p "$work" "$build/crashes"
-  cp -r "$here/$seeds"/. "$work"/ 2>/dev/null || true
-  echo "== $name for ${seconds}s"
-  if ! "$bin" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
+  [ "$seeds" = "-" ] || cp -r "$here/$seeds"/. "$work"/ 2>/dev/null || true
+  echo "== $name for ${run}s"
+  if ! "$bin" -max_total_time="$run" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
       "$work" >"$build/$name.log" 2>&1; then
     status=1
     echo "$name found a fault:"; tail -n 40 "$build/$name.log"

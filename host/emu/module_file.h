@@ -1,12 +1,58 @@
 #pragma once
-// A look at a module file before the dynamic loader maps it: a truncated shared library would
-// otherwise be mapped past its end, and the first touch of the missing part kills the process.
+// A module file's bytes on their way to the dynamic loader. The loader maps what it is given and
+// reads it on first touch, so the host never hands it the user's file: that file may be rewritten
+// or truncated while its module is loaded, and a mapping past a file's end kills the process. The
+// bytes are read once, looked at, and put in a sealed private copy that nothing can change.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "host/layout.h"
 
 namespace host::emu {
 
-// Empty when FILE is a whole shared library for this machine; otherwise why not.
-std::string checkModuleFile(const std::filesystem::path& file);
+// The whole file, or nothing with WHY set.
+std::optional<std::string> readModuleFile(const std::filesystem::path& file, std::string& why);
+
+// Empty when BYTES are a whole shared library for this machine; otherwise why not.
+std::string checkModuleBytes(std::string_view bytes);
+
+// A descriptor of a private, sealed in-memory file holding BYTES, or -1 with WHY set. NAME is
+// what it is called in the process's maps. All of the bytes: debuggers and the sanitizers'
+// symbolizers read a module's sections through the path it was loaded by.
+int privateCopy(std::string_view bytes, const std::string& name, std::string& why);
+// True when the private copy on FD holds exactly BYTES.
+bool holds(int fd, std::string_view bytes);
+// The path the dynamic loader opens the private copy on FD by.
+std::string privatePath(int fd);
+
+// What the checker program made of a private copy.
+struct CheckerVerdict {
+  bool ok = false;
+  bool lasting = false;  // the same bytes would be refused again: not a time-out, not a failure to start
+  std::string why;
+};
+// Runs the checker program on the private copy COPY of module file NAME, in a process of its own
+// started from its program file (never a bare fork: the host may have threads), and waits for it.
+CheckerVerdict runChecker(int copy, const std::string& name);
+
+// Maps the module at PATH for good and asks its entry point for the form, or nothing with WHY
+// set; NAME stands for PATH in the loader's reasons. A module is never unloaded: one whose
+// clean-up is damaged would leave its destructors registered, and they would run on whatever
+// the next module mapped at the same address put there.
+struct OpenedModule {
+  void* handle = nullptr;
+  const FormDefinition* definition = nullptr;
+};
+std::optional<OpenedModule> openModule(const std::string& path, std::string_view name, std::string& why);
+
+// Reads every string, table and picture of DEF, as building and drawing the form will, so that a
+// damaged definition faults here and not in a form being built. Empty, or why DEF cannot be built.
+std::string readDefinition(const FormDefinition& def, std::uint64_t& sum);
+
+// The checker program prints this before its reason for refusing a module, as its last line.
+inline constexpr std::string_view kCheckRefusal = "refused: ";
 
 }  // namespace host::emu

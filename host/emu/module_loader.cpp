@@ -1,59 +1,66 @@
 #include "host/emu/module_loader.h"
 
-#include <dlfcn.h>
+#include <unistd.h>
+
+#include <string_view>
 
 #include "host/emu/module_file.h"
-#include "host/module.h"
 
 namespace host::emu {
 
 namespace fs = std::filesystem;
 
 namespace {
-struct ModuleFile {
+// A module loaded from its private copy. Neither is ever let go: the module stays mapped (see
+// openModule), and the loader knows it by the path /proc/self/fd/N, which must not come to name
+// another copy.
+struct Module {
+  int fd = -1;
   void* handle = nullptr;
-  ~ModuleFile() {
-    if (handle) dlclose(handle);
-  }
 };
+
 }  // namespace
 
 ModuleLoader::~ModuleLoader() = default;
 
 std::optional<ModuleLoader::Loaded> ModuleLoader::load(const fs::path& file, std::string& why) {
-  std::string key = fs::absolute(file).string();
-  std::shared_ptr<void> module;
-  if (auto it = modules_.find(key); it != modules_.end()) {
-    module = it->second;
-  } else {
-    if (std::string bad = checkModuleFile(file); !bad.empty()) {
-      why = "not a form module (" + bad + ")";
-      return std::nullopt;
-    }
-    dlerror();
-    void* h = dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-      const char* e = dlerror();
-      why = std::string("not a form module (") + (e ? e : "unknown loader error") + ")";
-      return std::nullopt;
-    }
-    auto holder = std::make_shared<ModuleFile>();
-    holder->handle = h;
-    module = holder;
-    modules_[key] = module;
-  }
-  void* handle = static_cast<ModuleFile*>(module.get())->handle;
-  auto entry = reinterpret_cast<VtbFormModuleEntry>(dlsym(handle, VTB_MODULE_ENTRY));
-  if (!entry) {
-    why = "the module file has no form entry point";
+  auto bytes = readModuleFile(file, why);
+  if (!bytes) return std::nullopt;
+  std::error_code ec;
+  fs::path where = fs::absolute(file, ec);
+  Known& known = known_[(ec ? file : where).lexically_normal().string()];
+  const std::size_t hash = std::hash<std::string_view>{}(*bytes);
+  if (known.loaded && known.hash == hash && holds(known.copy, *bytes)) return known.loaded;
+  if (!known.refused.empty() && known.refusedHash == hash && known.refusedSize == bytes->size()) {
+    why = known.refused;
     return std::nullopt;
   }
-  const FormDefinition* def = entry(VTB_MODULE_ABI);
-  if (!def || !def->create) {
-    why = "the module speaks another version of the host";
+  if (std::string bad = checkModuleBytes(*bytes); !bad.empty()) {
+    why = "not a form module (" + bad + ")";
     return std::nullopt;
   }
-  return Loaded{module, def};
+
+  const std::string name = file.filename().string();
+  const int copy = privateCopy(*bytes, name, why);
+  if (copy < 0) return std::nullopt;
+  CheckerVerdict verdict = runChecker(copy, name);
+  if (!verdict.ok) {
+    ::close(copy);
+    if (verdict.lasting) {
+      known.refused = verdict.why;
+      known.refusedHash = hash;
+      known.refusedSize = bytes->size();
+    }
+    why = verdict.why;
+    return std::nullopt;
+  }
+  // From here the loader may hold the copy by its path, so its descriptor stays open.
+  auto opened = openModule(privatePath(copy), name, why);
+  if (!opened) return std::nullopt;
+  known.hash = hash;
+  known.copy = copy;
+  known.loaded = Loaded{std::make_shared<Module>(Module{copy, opened->handle}), opened->definition};
+  return known.loaded;
 }
 
 }  // namespace host::emu

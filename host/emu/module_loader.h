@@ -1,7 +1,9 @@
 #pragma once
 // Form modules: a module file is a shared library with one C entry point that gives the form's
-// definition. Each file is checked before the dynamic loader maps it and stays loaded while any
-// form of it is open.
+// definition. Each file is read once per open; its bytes are checked, copied where nothing can
+// change them, and loaded first in a checker process of their own, so that a damaged module
+// that kills the dynamic loader kills the checker and not the host. A module, once loaded, stays
+// loaded for the life of the process, whatever happens to its file meanwhile.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,17 +17,26 @@ namespace host::emu {
 class ModuleLoader {
  public:
   struct Loaded {
-    std::shared_ptr<void> module;  // keeps the library mapped
+    std::shared_ptr<void> module;  // the module the definition and the form's code live in
     const FormDefinition* definition = nullptr;
   };
   ~ModuleLoader();
 
-  // The module's form, or nothing with WHY set to a reason a person can read.
+  // The module's form, or nothing with WHY set to a reason a person can read. The same bytes at
+  // the same path give the module loaded before; changed bytes are checked and loaded afresh.
   std::optional<Loaded> load(const std::filesystem::path& file, std::string& why);
-  void clear() { modules_.clear(); }
+  void clear() { known_.clear(); }
 
  private:
-  std::map<std::string, std::shared_ptr<void>> modules_;
+  // What a path's bytes last gave: the module loaded from them, and the checker's last refusal.
+  struct Known {
+    std::size_t hash = 0;
+    std::optional<Loaded> loaded;
+    int copy = -1;  // the loaded module's private copy of the bytes
+    std::size_t refusedHash = 0, refusedSize = 0;
+    std::string refused;
+  };
+  std::map<std::string, Known> known_;  // by absolute path
 };
 
 }  // namespace host::emu

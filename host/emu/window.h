@@ -23,6 +23,9 @@ struct DesignChange;  // what the designer's last command changed, for its undo
 struct DialogState;   // a dialog window's request and its answer
 
 struct Window {
+  // First, so that it is let go of last: it keeps the module loaded while the code and the
+  // handlers it made are destroyed.
+  std::shared_ptr<void> module;
   std::uint32_t id = 0;
   std::string title;
   WindowKind kind = WindowKind::Other;
@@ -39,7 +42,6 @@ struct Window {
   std::uint32_t nextNode = 1;
   const FormDefinition* def = nullptr;
   std::unique_ptr<FormCode> code;
-  std::shared_ptr<void> module;          // keeps the module file loaded while its code lives
   std::vector<std::uint32_t> selection;  // design windows: selected objects, in order
   std::shared_ptr<DesignChange> lastDesignChange;
   MenuBar bar;                           // document windows: their own menu bar
