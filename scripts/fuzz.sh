@@ -6,28 +6,36 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$here/build-fuzz"
 "$here/scripts/setup.sh" "$build" -DVTB_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The fuzz build runs under the sanitizers throughout; fontconfig's configuration lives as long
+# as the process (see lsan.supp).
+export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp":print_suppressions=0
 # The longest input each target is given; 0 leaves it to libFuzzer, which goes by the corpus.
-# Tables are fuzzed up to 64 KiB, room for many data blocks and the larger block sizes.
-# target            seed corpus                  max_len
+# Tables are fuzzed up to 64 KiB, room for many data blocks and the larger block sizes. Seed
+# corpora are folders separated by ":"; a dictionary of the input's words, or "-".
+# target            seed corpus                        max_len  dictionary
 targets=(
-  "fuzz_profile     host/profile/fuzz/corpus     0"
-  "fuzz_tablabel    host/paradox/fuzz/corpus     65536"
-  "fuzz_paths       host/emu/fuzz/corpus         0"
-  "fuzz_session     app/fuzz/corpus              0"
+  "fuzz_profile     host/profile/fuzz/corpus           0        -"
+  "fuzz_tablabel    host/paradox/fuzz/corpus           65536    -"
+  "fuzz_paths       host/emu/fuzz/corpus               0        host/emu/fuzz/paths.dict"
+  "fuzz_session     app/fuzz/corpus                    0        app/fuzz/session.dict"
+  "fuzz_play        app/fuzz/play_corpus:examples      0        app/fuzz/session.dict"
 )
 status=0
 for row in "${targets[@]}"; do
-  read -r name seeds max_len <<<"$row"
+  read -r name seeds max_len dict <<<"$row"
   bin="$build/bin/$name"
   if [ ! -x "$bin" ]; then
     echo "== $name: not built"; status=1; continue
   fi
   work="$build/corpus/$name"
   mkdir -p "$work" "$build/crashes"
-  cp -r "$here/$seeds"/. "$work"/ 2>/dev/null || true
+  IFS=: read -r -a seed_dirs <<<"$seeds"
+  for s in "${seed_dirs[@]}"; do cp -r "$here/$s"/. "$work"/ 2>/dev/null || true; done
+  flags=(-max_total_time="$seconds" -max_len="$max_len" -timeout=30 -print_final_stats=1
+         -artifact_prefix="$build/crashes/$name-")
+  [ "$dict" != "-" ] && flags+=(-dict="$here/$dict")
   echo "== $name for ${seconds}s"
-  if ! "$bin" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
-      "$work" >"$build/$name.log" 2>&1; then
+  if ! "$bin" "${flags[@]}" "$work" >"$build/$name.log" 2>&1; then
     status=1
     echo "$name found a fault:"; tail -n 40 "$build/$name.log"
   fi
