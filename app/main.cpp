@@ -15,6 +15,7 @@
 #include "app/demo.h"
 #include "app/desktop.h"
 #include "app/names.h"
+#include "app/printable.h"
 #include "app/session.h"
 
 namespace {
@@ -54,7 +55,7 @@ draw   opens the toolbar on the built-in defaults, selects tab N (1 to 4) and dr
 )";
 
 int usage(const std::string& problem) {
-  std::cerr << "vantorix: " << problem << "\n" << kUsage;
+  std::cerr << "vantorix: " << printable(problem) << "\n" << kUsage;
   return kNotPlayed;
 }
 
@@ -120,7 +121,8 @@ int playText(const std::string& name, const std::string& text, SessionOptions op
   options.addonDir = *addon;
   Session session(name, options);
   int code = session.run(text);
-  if (options.keep || options.root) std::cerr << "vantorix: the run's drive C: is " << session.root().string() << "\n";
+  if (options.keep || options.root)
+    std::cerr << "vantorix: the run's drive C: is " << printable(session.root().string()) << "\n";
   return code;
 }
 
@@ -195,7 +197,7 @@ int main(int argc, char** argv) {
     if (a.positional.size() != 1) return usage("run takes one session file");
     std::string text, why;
     if (!readSessionFile(a.positional[0], text, why)) {
-      std::cerr << a.positional[0] << ": cannot read the session file: " << why << "\n";
+      std::cerr << printable(a.positional[0]) << ": cannot read the session file: " << why << "\n";
       return kNotPlayed;
     }
     return playText(a.positional[0], text, a.options);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -14,6 +16,8 @@
 #include <sstream>
 
 #include "app/draw.h"
+#include "app/drive_files.h"
+#include "app/printable.h"
 #include "app/session_parser.h"
 #include "host/emu/designer.h"
 #include "host/profile/profile_file.h"
@@ -96,7 +100,10 @@ std::string effectSummary(const Effect& e) { return formatText(e).substr(9); }
 // Figures as an expectation prints them: "3689 40".
 std::string figures(const std::vector<std::int32_t>& v) {
   std::string out;
-  for (auto n : v) out += (out.empty() ? "" : " ") + std::to_string(n);
+  for (auto n : v) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(n);
+  }
   return out;
 }
 }  // namespace
@@ -119,16 +126,24 @@ void Session::stop(const std::string& message) const { throw SessionStop{message
 
 void Session::fail(const std::string& expected, const std::string& got) {
   ++failures_;
-  *options_.err << fileName_ << ":" << current_ << ": expected " << expected << ", got " << got << "\n";
+  *options_.err << printable(fileName_ + ":" + std::to_string(current_) + ": expected " + expected + ", got " + got)
+                << "\n";
 }
 
 void Session::setUpWorld() {
+  std::error_code ec;
   if (options_.root) {
     root_ = *options_.root;
-    fs::create_directories(root_);
+    std::error_code made;
+    fs::create_directories(root_, made);
+    if (!fs::is_directory(root_, ec))
+      stop("drive C: cannot lie in " + root_.string() + ": " + (fs::exists(root_, ec) ? "it is a file" : reasonOf(made)));
   } else {
-    std::string tmpl = (fs::temp_directory_path() / "vantorix-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) stop("cannot make a temporary folder for drive C (" + reasonOf(ec) + ")");
+    std::string tmpl = (tmp / "vantorix-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+      stop(std::string("cannot make a temporary folder for drive C (") + std::strerror(errno) + ")");
     root_ = tmpl;
     removeRoot_ = !options_.keep;
   }
@@ -136,13 +151,20 @@ void Session::setUpWorld() {
   host_->setInput(this);
   auto& world = host_->world();
   world.mapDrive('C', root_);
-  fs::create_directories(root_ / "WINDOWS");
-  fs::create_directories(root_ / "VANTORIX");
-  std::error_code ec;
+  for (std::string dir : {"C:\\WINDOWS", "C:\\VANTORIX"})
+    if (std::string why = makeFolders(world, dir); !why.empty()) stop("cannot make the folder " + dir + ": " + why);
+  // The add-on's files go in as the installer puts them; a link planted in --root that leads out
+  // of the drive is not written through.
   if (!options_.addonDir.empty())
-    for (const auto& entry : fs::directory_iterator(options_.addonDir, ec))
-      if (entry.is_regular_file())
-        fs::copy_file(entry.path(), root_ / "VANTORIX" / entry.path().filename(), fs::copy_options::overwrite_existing);
+    for (fs::directory_iterator it(options_.addonDir, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      std::string name = it->path().filename().string(), to = "C:\\VANTORIX\\";
+      to += name;
+      fs::path real;
+      std::string why = readyToWrite(world, to, real);
+      if (why.empty() && !fs::copy_file(it->path(), real, fs::copy_options::overwrite_existing, ec)) why = reasonOf(ec);
+      if (!why.empty()) stop("cannot copy the add-on's " + name + " to " + to + ": " + why);
+    }
   world.setAlias("VTB", "C:\\VANTORIX");
   if (!options_.writeViewer.empty()) host_->setProgram("write", options_.writeViewer);
   host_->recorder().setQueuedKinds(kQueuedKinds);
@@ -166,14 +188,21 @@ int Session::run(std::string_view text) {
   std::string error;
   lines_ = parseSession(fileName_, text, error);
   if (!error.empty()) {
-    *options_.err << error << "\n";
+    *options_.err << printable(error) << "\n";
     return kNotPlayed;
   }
+  // Every error names a line; one in setting up the world names the session's first.
+  auto stopped = [&](int line, const std::string& message) {
+    *options_.err << printable(fileName_ + ":" + std::to_string(line) + ": " + message) << "\n";
+    return kNotPlayed;
+  };
+  int first = lines_.empty() ? 1 : lines_.front().number;
   try {
     setUpWorld();
+  } catch (const SessionStop& s) {
+    return stopped(first, "cannot set up the world: " + s.message);
   } catch (const std::exception& e) {
-    *options_.err << fileName_ << ": cannot set up the world: " << e.what() << "\n";
-    return kNotPlayed;
+    return stopped(first, std::string("cannot set up the world: ") + e.what());
   }
   try {
     while (step()) {
@@ -181,19 +210,19 @@ int Session::run(std::string_view text) {
     current_ = lines_.empty() ? 0 : lines_.back().number;
     if (options_.closeAtEnd) host_->closeAll();
   } catch (const SessionStop& s) {
-    *options_.err << fileName_ << ":" << current_ << ": " << s.message << "\n";
-    return kNotPlayed;
+    return stopped(current_, s.message);
   } catch (const host::emu::InputEnded& e) {
-    *options_.err << fileName_ << ":" << current_ << ": " << e.what << "\n";
-    return kNotPlayed;
+    return stopped(current_, e.what);
   } catch (const host::HostError& e) {
-    *options_.err << fileName_ << ":" << current_ << ": " << e.what() << "\n";
-    return kNotPlayed;
+    return stopped(current_, e.what());
+  } catch (const fs::filesystem_error& e) {
+    // Its text holds the machine's real paths; a person is told the kind of failure.
+    return stopped(current_, "a file operation failed: " + reasonOf(e.code()));
   }
   for (const auto& [kind, queue] : answers_)
     for (const auto& q : queue) {
       ++failures_;
-      *options_.err << fileName_ << ":" << q.line << ": an answer for a " << kind << " was never asked for\n";
+      *options_.err << printable(fileName_) << ":" << q.line << ": an answer for a " << kind << " was never asked for\n";
     }
   options_.out->flush();
   return failures_ ? kFailed : kPassed;
@@ -208,15 +237,22 @@ bool Session::buildsTheWorld(const SessionLine& line) {
 
 bool Session::prepare(std::string_view text, std::string& error) {
   lines_ = parseSession(fileName_, text, error);
-  if (!error.empty()) return false;
+  if (!error.empty()) {
+    error = printable(error);
+    return false;
+  }
   try {
     setUpWorld();
     while (next_ < lines_.size() && buildsTheWorld(lines_[next_])) step();
   } catch (const SessionStop& s) {
-    error = fileName_ + ":" + std::to_string(current_) + ": " + s.message;
+    int line = current_ ? current_ : lines_.empty() ? 1 : lines_.front().number;
+    error = printable(fileName_ + ":" + std::to_string(line) + ": " + s.message);
+    return false;
+  } catch (const fs::filesystem_error& e) {
+    error = printable(fileName_ + ":" + std::to_string(current_) + ": a file operation failed: " + reasonOf(e.code()));
     return false;
   } catch (const std::exception& e) {
-    error = fileName_ + ":" + std::to_string(current_) + ": " + e.what();
+    error = printable(fileName_ + ":" + std::to_string(current_) + ": " + e.what());
     return false;
   }
   return true;
@@ -384,7 +420,10 @@ int Session::selectedTab() {
 fs::path Session::hostFile(std::string_view path, bool create) {
   auto real = host_->realPath(path);
   if (!real) stop("cannot use the path " + quote(path) + ": " + host_->world().whyNot(path));
-  if (create) fs::create_directories(real->parent_path());
+  // A file the session writes: its folders are made, and the write stays inside its drive.
+  if (create)
+    if (std::string why = readyToWrite(host_->world(), path, *real); !why.empty())
+      stop("cannot write " + quote(path) + ": " + why);
   return *real;
 }
 
@@ -395,8 +434,10 @@ void Session::execute(const Line& line) {
   Host& h = *host_;
 
   if (cmd == "alias") {
-    auto dir = hostFile(arg(2), true);
-    fs::create_directories(dir);
+    // A folder already there is only read through (it may be a real forms folder linked in).
+    hostFile(arg(2), false);
+    if (std::string why = makeFolders(h.world(), arg(2)); !why.empty())
+      stop("cannot make the folder " + quote(arg(2)) + ": " + why);
     h.world().setAlias(arg(1), arg(2));
   } else if (cmd == "unalias") {
     if (!h.world().removeAlias(arg(1))) stop("there is no alias " + quote(arg(1)) + " to remove");
@@ -407,8 +448,13 @@ void Session::execute(const Line& line) {
     if (!out) stop("cannot write " + quote(arg(1)));
   } else if (cmd == "delete") {
     auto real = hostFile(arg(1), false);
+    // Removing takes the entry out of its folder: a link there goes, not what it names.
+    bool root = h.world().canonical(arg(1))->size() <= 3;
+    if (std::string out = h.world().outsideDrive(root ? real : real.parent_path()); !out.empty())
+      stop("cannot delete " + quote(arg(1)) + ": " + out);
     std::error_code ec;
-    if (!fs::remove(real, ec)) stop("there is no file " + quote(arg(1)) + " to delete");
+    if (!fs::remove(real, ec))
+      stop(ec ? "cannot delete " + quote(arg(1)) + ": " + reasonOf(ec) : "there is no file " + quote(arg(1)) + " to delete");
   } else if (cmd == "app-window") {
     h.setAppWindow({static_cast<host::Twips>(number(w[1])), static_cast<host::Twips>(number(w[2])),
                     static_cast<host::Twips>(number(w[3])), static_cast<host::Twips>(number(w[4]))});
@@ -584,9 +630,24 @@ void Session::execute(const Line& line) {
     // A host path ("C:\\SHOTS\\TAB2.PNG") lands in the run's world; any other path is the
     // person's own, relative to where vantorix runs.
     fs::path out = arg(1);
-    if (host_->world().canonical(arg(1)) && (arg(1).find(':') != std::string::npos)) out = hostFile(arg(1), true);
+    auto inWorld = arg(1).find(':') != std::string::npos ? host_->world().canonical(arg(1)) : std::nullopt;
+    if (inWorld) {
+      out = hostFile(arg(1), true);
+    } else if (options_.confine) {
+      // Taken from the run's folder, and never out of it.
+      fs::path rel = out.lexically_normal();
+      if (rel.is_absolute() || rel.empty() || *rel.begin() == "..")
+        stop("cannot write " + quote(arg(1)) + ": real paths stay inside the run's folder");
+      out = root_ / rel;
+      if (std::string why = h.world().outsideDrive(out); !why.empty()) stop("cannot write " + quote(arg(1)) + ": " + why);
+    }
     std::string error;
-    if (!drawWindow(target, out, options, error)) stop("cannot draw " + quote(target.name()) + ": " + error);
+    if (!drawWindow(target, out, options, error)) {
+      // The host speaks of its own paths, not of the folder behind drive C:.
+      if (auto at = error.find(out.string()); inWorld && at != std::string::npos)
+        error.replace(at, out.string().size(), *inWorld);
+      stop("cannot draw " + quote(target.name()) + ": " + error);
+    }
   } else if (cmd == "expect") {
     expect(line);
   }

@@ -27,6 +27,9 @@ struct SessionOptions {
   std::filesystem::path addonDir;             // the installed add-on's files
   std::vector<std::string> writeViewer;       // a real program for the host's "write"
   bool closeAtEnd = true;                     // the host closes what is still open when the session ends
+  // Real paths (a snapshot's) stay inside the run's drive C: too: for sessions nobody vouches
+  // for, such as a fuzzer's.
+  bool confine = false;
   // Called after each line is carried out (measurements, soak runs).
   std::function<void(const SessionLine&, host::emu::Host&)> afterLine;
   std::ostream* out = nullptr;

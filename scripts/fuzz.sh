@@ -7,20 +7,25 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$here/build-fuzz"
 "$here/scripts/setup.sh" "$build" -DVTB_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# The longest input each target is given (0 leaves it to libFuzzer, which goes by the corpus),
-# and at most how long it runs. Tables are fuzzed up to 64 KiB, room for many data blocks and the
-# larger block sizes.
-# target            seed corpus                  max_len  at most (s)
+# The fuzz build runs under the sanitizers throughout; fontconfig's configuration lives as long
+# as the process (see lsan.supp).
+export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp":print_suppressions=0
+# The longest input each target is given (0 leaves it to libFuzzer, which goes by the corpus), a
+# dictionary of the input's words or "-", and at most how long it runs. Tables are fuzzed up to
+# 64 KiB, room for many data blocks and the larger block sizes. Seed corpora are folders
+# separated by ":", or "-" for none.
+# target            seed corpus                        max_len  dictionary                at most (s)
 targets=(
-  "fuzz_profile     host/profile/fuzz/corpus     0"
-  "fuzz_tablabel    host/paradox/fuzz/corpus     65536"
-  "fuzz_paths       host/emu/fuzz/corpus         0"
-  "fuzz_session     app/fuzz/corpus              0"
-  "fuzz_module      -                            0        30"   # a process per input: slow, and its input is patches
+  "fuzz_profile     host/profile/fuzz/corpus           0        -"
+  "fuzz_tablabel    host/paradox/fuzz/corpus           65536    -"
+  "fuzz_paths       host/emu/fuzz/corpus               0        host/emu/fuzz/paths.dict"
+  "fuzz_session     app/fuzz/corpus                    0        app/fuzz/session.dict"
+  "fuzz_play        app/fuzz/play_corpus:examples      0        app/fuzz/session.dict"
+  "fuzz_module      -                                  0        -                         30"  # a process per input: slow, and its input is patches
 )
 status=0
 for row in "${targets[@]}"; do
-  read -r name seeds max_len limit _ <<<"$row"
+  read -r name seeds max_len dict limit _ <<<"$row"
   run=$seconds
   if [ -n "${limit:-}" ] && [ "$limit" -lt "$run" ]; then run=$limit; fi
   bin="$build/bin/$name"
@@ -29,10 +34,15 @@ for row in "${targets[@]}"; do
   fi
   work="$build/corpus/$name"
   mkdir -p "$work" "$build/crashes"
-  [ "$seeds" = "-" ] || cp -r "$here/$seeds"/. "$work"/ 2>/dev/null || true
+  if [ "$seeds" != "-" ]; then
+    IFS=: read -r -a seed_dirs <<<"$seeds"
+    for s in "${seed_dirs[@]}"; do cp -r "$here/$s"/. "$work"/ 2>/dev/null || true; done
+  fi
+  flags=(-max_total_time="$run" -max_len="$max_len" -timeout=30 -print_final_stats=1
+         -artifact_prefix="$build/crashes/$name-")
+  [ "$dict" != "-" ] && flags+=(-dict="$here/$dict")
   echo "== $name for ${run}s"
-  if ! "$bin" -max_total_time="$run" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
-      "$work" >"$build/$name.log" 2>&1; then
+  if ! "$bin" "${flags[@]}" "$work" >"$build/$name.log" 2>&1; then
     status=1
     echo "$name found a fault:"; tail -n 40 "$build/$name.log"
   fi

@@ -160,17 +160,21 @@ press OK
 struct BrokenModuleCase {
   const char* what;
   const char* setUp;
-  bool noEntryModule;  // VANTOABT.FDL is a real shared library without the entry point
+  const char* module;  // a real shared library put in VANTOABT.FDL's place, or none
   const char* reason;  // part of the error box's text
 };
 
 const BrokenModuleCase kBrokenModules[] = {
-    {"the file is missing", "delete C:\\VANTORIX\\VANTOABT.FDL", false,
+    {"the file is missing", "delete C:\\VANTORIX\\VANTOABT.FDL", nullptr,
      "Cannot open form :VTB:VANTOABT: the file does not exist"},
-    {"the file is no shared library", "file C:\\VANTORIX\\VANTOABT.FDL garbage", false,
+    {"the file is no shared library", "file C:\\VANTORIX\\VANTOABT.FDL garbage", nullptr,
      "Cannot open form :VTB:VANTOABT: not a form module (not a shared library"},
-    {"the library has no form in it", "", true,
+    {"the library has no form in it", "", VTB_NOENTRY_MODULE,
      "Cannot open form :VTB:VANTOABT: the module file has no form entry point"},
+    // The loader names the file; the host names it by its host path, not the folder behind C:.
+    {"the loader refuses the library", "", VTB_UNRESOLVED_MODULE,
+     // The checker loads a private copy named after the file: the reason names no real folder.
+     "Cannot open form :VTB:VANTOABT: not a form module (VANTOABT.FDL: undefined symbol: vtbNobodyDefinesThis)"},
 };
 
 void PrintTo(const BrokenModuleCase& c, std::ostream* os) { *os << c.what; }
@@ -181,10 +185,10 @@ TEST_P(BrokenAboutModule, InfoShowsTheHostsReasonAndTheToolbarGoesOn) {
   const BrokenModuleCase& c = GetParam();
   TempDir addon;
   app::SessionOptions options;
-  if (c.noEntryModule) {
+  if (c.module) {
     ASSERT_FALSE(addon.path().empty());
     for (const auto& entry : fs::directory_iterator(VTB_ADDON_DIR)) fs::copy(entry.path(), addon.path());
-    fs::copy_file(VTB_NOENTRY_MODULE, addon.path() / "VANTOABT.FDL", fs::copy_options::overwrite_existing);
+    fs::copy_file(c.module, addon.path() / "VANTOABT.FDL", fs::copy_options::overwrite_existing);
     options.addonDir = addon.path();
   }
   auto run = testing::play(std::string(R"(form "Form : A" design
@@ -209,6 +213,7 @@ expect toolbar open
   ASSERT_NE(box, std::string::npos) << run.out;
   std::string line = run.out.substr(box, run.out.find('\n', box) - box);
   EXPECT_NE(line.find(c.reason), std::string::npos) << c.what << ": " << line;
+  EXPECT_EQ(line.find(fs::temp_directory_path().string()), std::string::npos) << c.what << ": " << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenAboutModule, ::testing::ValuesIn(kBrokenModules));

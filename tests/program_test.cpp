@@ -82,6 +82,9 @@ TEST(Program, ConventionsOfTheCommandLine) {
       {"", 2, "", "usage:"},
       {"frobnicate", 2, "", "unknown command frobnicate"},
       {"run /no/such/file.session", 2, "", "/no/such/file.session: cannot read the session file"},
+      // A control byte in a name would act on the terminal: it is shown escaped.
+      {"run \"$(printf '/no/such/\\033[31m')\"", 2, "", "/no/such/\\x1b[31m: cannot read the session file"},
+      {"\"$(printf 'run\\007')\"", 2, "", "unknown command run\\x07"},
       {"run", 2, "", "run takes one session file"},
       {"draw --tab 9 -o x.png", 2, "", "--tab takes 1, 2, 3 or 4"},
       {failing.c_str(), 1, "toolbar open", ":2: expected dock 1 2 3 4, got dock 60 995 11880 230"},

@@ -106,5 +106,66 @@ TEST_F(WorldTest, AnAliasCanBeRedefined) {
   EXPECT_EQ(world.canonical(":WORK:A").value_or(""), "C:\\WORK\\SUB\\A");
 }
 
+// Writes stay inside a drive's folder however links planted in it lead; reads may follow them.
+TEST_F(WorldTest, AWriteGoesThroughNoLinkThatLeadsOutOfTheDrive) {
+  fs::create_directories(root / "outside");
+  std::ofstream(root / "outside" / "victim") << "kept";
+  const char* links[][2] = {
+      {"c/Out", "../outside"},
+      {"c/AbsOut", nullptr},  // the absolute path of outside
+      {"c/In", "Work"},
+      {"c/Work/Up", "../../outside"},
+      {"c/Dangling", "../outside/missing"},
+      {"c/DanglingIn", "Work/missing"},
+      {"c/Chain", "Hop"},
+      {"c/Hop", "../outside"},
+      {"c/Loop", "Loop2"},
+      {"c/Loop2", "Loop"},
+      {"c/Back", "../outside/back"},
+      {"outside/back", "../c/Work"},
+      {"c/Work/Orders.lnk", "../../outside/victim"},
+      {"c/Self", "."},
+      {"c/ToD", "../d"},
+  };
+  for (const auto& l : links) fs::create_symlink(l[1] ? fs::path(l[1]) : root / "outside", root / l[0]);
+  struct Case {
+    const char* path;
+    const char* outside;  // part of the reason; nullptr when the write stays inside
+  };
+  const Case cases[] = {
+      {"C:\\Work\\A.TXT", nullptr},
+      {"C:\\", nullptr},
+      {"C:\\Out", "C:\\Out is a link that leads outside drive C:"},
+      {"C:\\Out\\NEW\\A.TXT", "C:\\Out is a link that leads outside drive C:"},
+      {"C:\\AbsOut\\victim", "C:\\AbsOut is a link that leads outside drive C:"},
+      {"C:\\In\\A.TXT", nullptr},
+      {"C:\\Work\\Up\\A.TXT", "C:\\Work\\Up is a link that leads outside drive C:"},
+      {"C:\\Dangling", "C:\\Dangling is a link that leads outside drive C:"},
+      {"C:\\DanglingIn", nullptr},
+      {"C:\\Chain\\A.TXT", "C:\\Chain is a link that leads outside drive C:"},
+      {"C:\\Loop\\A.TXT", "C:\\Loop is a link that goes round in a loop"},
+      {"C:\\Back\\A.TXT", nullptr},
+      {"C:\\Work\\Orders.lnk", "C:\\Work\\Orders.lnk is a link that leads outside drive C:"},
+      {"C:\\Self\\Self\\Work\\A.TXT", nullptr},
+      {"C:\\ToD\\A.TXT", "C:\\ToD is a link that leads outside drive C:"},
+  };
+  for (const auto& c : cases) {
+    auto real = world.resolve(c.path);
+    ASSERT_TRUE(real) << c.path;
+    std::string why = world.outsideDrive(*real);
+    if (c.outside)
+      EXPECT_EQ(why, c.outside) << c.path;
+    else
+      EXPECT_EQ(why, "") << c.path;
+    EXPECT_EQ(world.staysInside(*real), !c.outside) << c.path;
+  }
+  // Reading through a link out of the drive is allowed: a real forms folder linked in.
+  auto victim = world.resolve("C:\\AbsOut\\victim");
+  std::ifstream in(*victim);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "kept");
+}
+
 }  // namespace
 }  // namespace host::emu

@@ -115,7 +115,13 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
   Host& h = Host::current();
   std::string path = h.profilePath(file);
   auto real = h.realPath(path);
-  bool ok = real && !h.takeWriteFailure(key) && profile::writeProfileString(*real, section, key, value);
+  bool ok = real && !h.takeWriteFailure(key);
+  // A profile file reached through a link out of its drive is read, never written.
+  if (std::string out = ok ? h.world().outsideDrive(*real) : std::string(); !out.empty()) {
+    h.setLastError("Cannot write " + path + ": " + out);
+    ok = false;
+  }
+  ok = ok && profile::writeProfileString(*real, section, key, value);
   // Only a write that succeeded is "wrote"; a failed one has a kind of its own.
   h.record(ok ? "wrote" : "write-failed", {{"file", path},
                                            {"section", std::string(section)},

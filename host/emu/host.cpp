@@ -33,6 +33,18 @@ std::string fileNameOf(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// A reason in the host's own words: the real file REAL (as given, and made absolute, as the
+// loader names it) called by its host path.
+std::string inHostWords(std::string reason, const fs::path& real, std::string_view hostPath) {
+  std::error_code ec;
+  for (const std::string& r : {fs::absolute(real, ec).string(), real.string()}) {
+    if (r.empty()) continue;
+    for (auto at = reason.find(r); at != std::string::npos; at = reason.find(r, at + hostPath.size()))
+      reason.replace(at, r.size(), hostPath);
+  }
+  return reason;
+}
+
 // Where a window opens inside the application window.
 constexpr Twips kDesktopLeft = 600, kDesktopTop = 1500;
 constexpr Twips kCascade = 300;
@@ -356,15 +368,22 @@ Window* Host::openForm(std::string_view name) {
   // A form name without an extension finds the module file first, then the saved form.
   std::string hostName(name);
   if (extensionOf(hostName).empty())
-    for (const char* e : {".FDL", ".FSL"})
-      if (auto p = realPath(hostName + e); p && fs::is_regular_file(*p)) {
+    for (const char* e : {".FDL", ".FSL"}) {
+      std::error_code ec;  // a name too long for the file system is no file
+      auto p = realPath(hostName + e);
+      if (p && fs::is_regular_file(*p, ec)) {
         hostName += e;
         break;
       }
+    }
   // The reason names the form as it was asked for.
   auto real = userFile(hostName, "Cannot open form " + std::string(name) + ": ", "form", {".FDL", ".FSL"});
   if (!real) return nullptr;
-  if (extensionOf(hostName) == ".FDL") return openModuleForm(*real, name);
+  if (extensionOf(hostName) == ".FDL") {
+    Window* w = openModuleForm(*real, name);
+    if (!w) setLastError(inHostWords(lastError_, *real, world_.canonical(hostName).value_or(hostName)));
+    return w;
+  }
   Window& w = openWindow(fileNameOf(hostName), WindowKind::Form, Mode::Run);
   w.path = hostName;
   return &w;
@@ -464,7 +483,7 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
         } else {
           std::string reason = read.error, file = real->filename().string() + ": ";
           if (reason.starts_with(file)) reason.erase(0, file.size());
-          problem = table + ": " + reason;
+          problem = table + ": " + inHostWords(reason, *real, world_.canonical(b.table).value_or(std::string(b.table)));
         }
       } else {
         problem = table + ": " + world_.whyNot(b.table);

@@ -1,5 +1,6 @@
 #include "host/emu/world.h"
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 #include <vector>
@@ -136,6 +137,94 @@ std::optional<fs::path> World::resolve(std::string_view hostPath) const {
     real /= found;
   }
   return real;
+}
+
+namespace {
+constexpr int kMostLinks = 40;  // as the kernel's walk: a longer chain is taken for a loop
+
+// P without "." and "..", made absolute, without a closing separator.
+fs::path tidy(const fs::path& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(p, ec);
+  if (ec) a = p;
+  a = a.lexically_normal();
+  if (!a.has_filename() && a != a.root_path()) a = a.parent_path();
+  return a;
+}
+
+// Where P lands once every symbolic link on it is followed, walked one component at a time as
+// the kernel walks a path. weakly_canonical is not enough: it stops at a link to something not
+// there yet, which a write still follows and creates. Nothing for a loop of links.
+std::optional<fs::path> followLinks(const fs::path& p) {
+  std::vector<fs::path> todo;  // components still to walk, the next one last
+  auto push = [&todo](const fs::path& q) {
+    fs::path rel = q.relative_path();
+    std::vector<fs::path> parts(rel.begin(), rel.end());
+    todo.insert(todo.end(), parts.rbegin(), parts.rend());
+  };
+  fs::path start = tidy(p);
+  push(start);
+  fs::path at = start.root_path();
+  int links = 0;
+  while (!todo.empty()) {
+    fs::path part = std::move(todo.back());
+    todo.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      at = at.parent_path();
+      continue;
+    }
+    fs::path next = at / part;
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(next, ec))) {
+      if (++links > kMostLinks) return std::nullopt;
+      fs::path target = fs::read_symlink(next, ec);
+      if (ec) return std::nullopt;
+      if (target.is_absolute()) at = target.root_path();
+      push(target);
+      continue;
+    }
+    at = std::move(next);
+  }
+  return at;
+}
+
+bool within(const fs::path& p, const fs::path& base) {
+  return std::mismatch(base.begin(), base.end(), p.begin(), p.end()).first == base.end();
+}
+}  // namespace
+
+std::string World::outsideDrive(const fs::path& real) const {
+  fs::path target = tidy(real);
+  // The drive whose folder holds REAL; the deepest, should one drive lie inside another.
+  const std::pair<const char, fs::path>* drive = nullptr;
+  fs::path root;
+  for (const auto& d : drives_) {
+    fs::path r = tidy(d.second);
+    if (within(target, r) && (!drive || std::distance(r.begin(), r.end()) > std::distance(root.begin(), root.end()))) {
+      drive = &d;
+      root = r;
+    }
+  }
+  if (!drive) return "the path lies on no drive";
+  std::string letter = std::string(1, drive->first) + ":";
+  auto base = followLinks(root);
+  if (!base) return "the folder of drive " + letter + " is a loop of links";
+  // Only a link can lead out: each one on the way is followed to where it lands.
+  fs::path at = root;
+  std::string host = letter;
+  for (const auto& part : target.lexically_relative(root)) {
+    if (part.empty() || part == ".") continue;
+    at /= part;
+    host += '\\';
+    host += part.string();
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(at, ec))) continue;
+    auto lands = followLinks(at);
+    if (!lands) return host + " is a link that goes round in a loop";
+    if (!within(*lands, *base)) return host + " is a link that leads outside drive " + letter;
+  }
+  return {};
 }
 
 }  // namespace host::emu

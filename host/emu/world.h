@@ -29,6 +29,13 @@ class World {
   // Why canonical() refused a path, for the host's error box.
   std::string whyNot(std::string_view hostPath) const;
 
+  // Writes go only where a drive's folder holds them; reads may follow a link anywhere (a real
+  // forms folder linked into a drive). Why a write to REAL (a real path below a drive's folder,
+  // as resolve() gives it) would land outside that folder once every symbolic link on the way is
+  // followed: the host path of the first link that leads out. Empty when REAL stays inside.
+  std::string outsideDrive(const std::filesystem::path& real) const;
+  bool staysInside(const std::filesystem::path& real) const { return outsideDrive(real).empty(); }
+
  private:
   std::map<char, std::filesystem::path> drives_;
   std::map<std::string, std::string> aliases_;  // upper-case name -> canonical host dir

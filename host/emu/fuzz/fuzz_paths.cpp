@@ -1,11 +1,15 @@
-// Any host path against a world of two drives and an alias: the canonical form is a drive path
-// with no "." or ".." left, and the real file it names never lies outside its drive's folder.
+// Any host path against a world of two drives, aliases and symbolic links planted in drive C:
+// (out of the drive, inside it, to nothing, round in a loop, out and back in): the canonical form
+// is a drive path with no "." or ".." left, the real file it names never lies outside its drive's
+// folder, and a write that outsideDrive() lets through lands inside the drive by the C library's
+// own account of the links on the way.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/emu/world.h"
@@ -19,10 +23,25 @@ struct Fixture {
   Fixture() {
     fs::create_directories(root / "c" / "WORK" / "Sub");
     fs::create_directories(root / "d");
+    fs::create_directories(root / "outside" / "forms");
+    std::ofstream(root / "outside" / "forms" / "A.FSL") << "form";
+    const char* links[][2] = {
+        {"c/OUT", "../outside/forms"},        {"c/WORK/UP", "../../outside"},  {"c/IN", "WORK/Sub"},
+        {"c/NOWHERE", "../outside/missing"},  {"c/LATER", "WORK/missing"},     {"c/LOOP", "LOOP2"},
+        {"c/LOOP2", "LOOP"},                  {"c/BACK", "../outside/back"},   {"outside/back", "../c/WORK"},
+        {"c/WORK/Sub/FILE", "../../../outside/forms/A.FSL"}, {"c/SELF", "."}, {"c/TOD", "../d"},
+    };
+    for (const auto& l : links) fs::create_symlink(l[1], root / l[0]);
     world.mapDrive('C', root / "c");
     world.mapDrive('d', root / "d");
     world.setAlias("WORK", "C:\\WORK");
     world.setAlias("Deep", "C:\\WORK\\Sub");
+    world.setAlias("LINKED", "C:\\OUT");
+    world.setAlias("LOOPY", "C:\\LOOP");
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
   }
 };
 
@@ -49,5 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!real) std::abort();
   fs::path base = f.root / (c[0] == 'C' ? "c" : "d");
   if (!under(*real, base) && real->lexically_normal() != base.lexically_normal()) std::abort();
+
+  std::string outside = f.world.outsideDrive(*real);
+  // A refusal names the link on the way, by its host path on that drive.
+  if (!outside.empty() && outside.rfind(std::string{c[0], ':', '\\'}, 0) != 0) std::abort();
+  // What the C library resolves of the links that are there must agree with a write let through.
+  std::error_code ec;
+  fs::path lands = fs::weakly_canonical(*real, ec);
+  if (!ec && outside.empty() && !under(lands, fs::canonical(base)) && lands != fs::canonical(base)) std::abort();
   return 0;
 }

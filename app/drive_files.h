@@ -1,0 +1,23 @@
+#pragma once
+// What a session writes into its world's drives: folders made, files written. Each refusal is a
+// reason a person reads, in host paths, and no write goes through a link out of its drive.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "host/emu/world.h"
+
+namespace vantorix::app {
+
+// Makes the host folder DIR and the folders above it that are missing. Empty when they are all
+// there, else why not ("a file C:\A is in the way").
+std::string makeFolders(const host::emu::World& world, std::string_view dir);
+
+// Readies the host path FILE for a write: its folders made, and the write kept inside its drive.
+// Empty with the real file in REAL, else why not.
+std::string readyToWrite(const host::emu::World& world, std::string_view file, std::filesystem::path& real);
+
+// An error of the file system as a reason ("file name too long").
+std::string reasonOf(const std::error_code& ec);
+
+}  // namespace vantorix::app
