@@ -1,6 +1,8 @@
 // The words of a session line, and the errors a session that cannot be played reports.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/session_lexer.h"
 #include "session_fixture.h"
 
@@ -146,3 +148,23 @@ TEST(Transcript, JsonLinesCarryTimeKindAndFields) {
 
 }  // namespace
 }  // namespace vantorix::app
+
+namespace vantorix {
+namespace {
+
+// One rule for time: a wait is at most 2^31 - 1 ms, and the clock cannot run past its end.
+TEST(SessionTime, AWaitBeyondTheLongestStopsTheRunAtOnce) {
+  for (const char* text : {"wait 2147483648\n", "wait 9000000000000000000\n", "wait 1\nwait 9223372036854775807\n"}) {
+    auto start = std::chrono::steady_clock::now();
+    auto r = testing::play(text);
+    EXPECT_EQ(r.code, 2) << text << r.err;
+    EXPECT_NE(r.err.find("a wait is at most 2147483647 ms"), std::string::npos) << text << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << text;
+  }
+  auto r = testing::play("wait 2147483647\nwait 2147483647\n", app::TranscriptFormat::Json);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("\"t\":-"), std::string::npos) << "no time before the start";
+}
+
+}  // namespace
+}  // namespace vantorix
