@@ -461,7 +461,7 @@ answer Yes
 press "Deliver Form/Report"
 )",
                          [](const DialogRequest& r, Host& h) {
-                           if (r.kind == "msgQuestion") h.setMenuChoice("Com&pile with Debug", false);
+                           if (r.kind == host::emu::DialogKind::MsgQuestion) h.setMenuChoice("Com&pile with Debug", false);
                          });
   ASSERT_EQ(run.code, 0) << run.err << run.out;
   std::size_t at = where(run.out, "dialog msgQuestion");
@@ -565,7 +565,7 @@ TEST_P(ZoomPopup, OffersTheFiveWithTheCurrentCheckedAndSetsTheCaption) {
                       "menu \"&Compile with Debug\" checked\nanswer No\n" +
                       "press \"Deliver Form/Report\"\nwait 1000\nexpect caption ZoomButton " + c.captionLater + "\n",
                   [&](const DialogRequest& r, Host& h) {
-                    if (r.kind == "popup") offered = r.items;
+                    if (r.kind == host::emu::DialogKind::Popup) offered = r.items;
                     if (Window* t = toolbarWindow(h)) activatedByClick.push_back(t->mouseActivate);
                   });
   EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err << "\n" << run.out;
