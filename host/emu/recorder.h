@@ -39,6 +39,8 @@ class Recorder {
   // Effects of these kinds wait in a queue until an expectation takes them.
   void setQueuedKinds(std::span<const EffectKind> kinds);
   void addSink(Sink sink) { sinks_.push_back(std::move(sink)); }
+  // Effects are still counted and queued, and go nowhere else (measurements without a transcript).
+  void clearSinks() { sinks_.clear(); }
   void record(Effect e);
 
   std::deque<Effect>& queue(EffectKind kind) { return queues_[static_cast<std::size_t>(kind)]; }
