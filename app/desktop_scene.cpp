@@ -34,23 +34,7 @@ std::string cssColor(host::Color c) {
 }
 
 // Host text is shown as it stands; bytes that are no UTF-8 become U+FFFD so the JSON stays valid.
-std::string shown(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len > 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    if (ok) {
-      out.append(s, i, len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
+std::string shown(const std::string& s) { return host::emu::fromHostText(s); }
 
 json node(const Window& w, const Node& n, const std::vector<std::uint32_t>& selection) {
   // What the page does not find it takes as the usual: shown, no frame, left aligned, black on

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/draw_fonts.h"
+#include "host/emu/code_page.h"
 
 namespace vantorix::app {
 
@@ -55,33 +56,6 @@ struct CairoDeleter {
 };
 using Surface = std::unique_ptr<cairo_surface_t, CairoDeleter>;
 using Context = std::unique_ptr<cairo_t, CairoDeleter>;
-
-// Bad bytes become '?': cairo refuses invalid UTF-8 and would then draw nothing more at all.
-std::string validUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    unsigned char c = byte(0);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= s.size();
-    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      ok = (byte(k) >> 6) == 0x2;
-      cp = cp << 6 | (byte(k) & 0x3F);
-    }
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // shorter forms are overlong
-    ok = ok && cp >= kLeast[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    if (ok) {
-      out.append(s.substr(i, len));
-      i += len;
-    } else {
-      out += '?';
-      ++i;
-    }
-  }
-  return out;
-}
 
 void setSource(cairo_t* cr, Color c) {
   cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
@@ -284,7 +258,8 @@ class Painter {
   void drawText(const Node& n, const Box& space) {
     if (n.text.empty() || n.look.color == host::Transparent || space.empty()) return;
     Box area = inset(space, scale_);
-    std::string text = validUtf8(n.text);
+    // Host text, in UTF-8 for cairo, which draws nothing more at all after invalid UTF-8.
+    std::string text = host::emu::fromHostText(n.text);
     struct Run {
       std::string text;
       const host::Font* font;

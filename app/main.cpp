@@ -17,6 +17,7 @@
 #include "app/names.h"
 #include "app/printable.h"
 #include "app/session.h"
+#include "app/session_commands.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR]
        vantorix draw [--tab N] [--scale K] [--form toolbar|about] -o FILE.png
        vantorix names [markdown]
        vantorix desktop [--port N] [--root DIR | --fresh] [--from FILE] [--open] [--print-world]
+       vantorix help session
        vantorix --help | --version
 
 run    plays the session FILE against a fresh emulated desktop and prints what the
@@ -46,6 +48,7 @@ desktop  serves the emulated desktop, with the toolbar open on it, to a browser 
 draw   opens the toolbar on the built-in defaults, selects tab N (1 to 4) and draws
        it to a PNG file at K pixels per 15 twips (default 1); --form about draws
        the about box instead.
+help session  prints the session language: its commands and expectations.
 
 --json          one JSON object a line instead of the text transcript
 --root DIR      use DIR as drive C: and keep it afterwards
@@ -131,6 +134,11 @@ int playText(const std::string& name, const std::string& text, SessionOptions op
 int main(int argc, char** argv) {
   if (argc < 2) return usage("say what to do");
   std::string verb = argv[1];
+  if (verb == "help" && argc > 2) {
+    if (std::string_view(argv[2]) != "session" || argc > 3) return usage("help takes only \"session\"");
+    std::cout << sessionHelp();
+    return 0;
+  }
   if (verb == "--help" || verb == "-h" || verb == "help") {
     std::cout << kUsage;
     return 0;

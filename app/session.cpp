@@ -19,6 +19,7 @@
 #include "app/drive_files.h"
 #include "app/printable.h"
 #include "app/session_parser.h"
+#include "host/emu/code_page.h"
 #include "host/emu/designer.h"
 #include "host/profile/profile_file.h"
 
@@ -26,8 +27,10 @@ namespace vantorix::app {
 
 namespace fs = std::filesystem;
 using host::emu::DialogAnswer;
+using host::emu::DialogKind;
 using host::emu::DialogRequest;
 using host::emu::Effect;
+using host::emu::EffectKind;
 using host::emu::Host;
 using host::emu::Mode;
 using host::emu::Node;
@@ -77,8 +80,13 @@ constexpr NamedConstant kMenuConstants[] = {
 };
 
 // The effect kinds that wait in queues for expectations.
-const std::set<std::string> kQueuedKinds = {"sent",   "dialog",      "wrote",   "write-failed",
-                                            "opened", "open-failed", "launched"};
+constexpr EffectKind kQueuedKinds[] = {EffectKind::Sent,        EffectKind::Dialog, EffectKind::Wrote,
+                                       EffectKind::WriteFailed, EffectKind::Opened, EffectKind::OpenFailed,
+                                       EffectKind::Launched};
+
+bool queued(EffectKind k) {
+  return std::find(std::begin(kQueuedKinds), std::end(kQueuedKinds), k) != std::end(kQueuedKinds);
+}
 
 // Design objects of the kinds a session can put into a design window.
 struct NamedKind {
@@ -106,6 +114,12 @@ std::string figures(const std::vector<std::int32_t>& v) {
   }
   return out;
 }
+
+// The runner works in host text: the words of a line as the host takes them.
+const std::string& arg(const SessionLine& line, std::size_t i) { return line.words[i].host; }
+
+// What a person typed as a keyword ("dismiss", "absent", "*") is the word outside quotes.
+bool keyword(const Word& w, std::string_view k) { return !w.quoted && w.text == k; }
 }  // namespace
 
 Session::Session(std::string fileName, SessionOptions options)
@@ -122,11 +136,12 @@ Session::~Session() {
   }
 }
 
-void Session::stop(const std::string& message) const { throw SessionStop{message}; }
+void Session::stop(const std::string& message) const { throw SessionStop{host::emu::fromHostText(message)}; }
 
 void Session::fail(const std::string& expected, const std::string& got) {
   ++failures_;
-  *options_.err << printable(fileName_ + ":" + std::to_string(current_) + ": expected " + expected + ", got " + got)
+  *options_.err << printable(fileName_ + ":" + std::to_string(current_) + ": expected " +
+                             host::emu::fromHostText(expected) + ", got " + host::emu::fromHostText(got))
                 << "\n";
 }
 
@@ -219,20 +234,23 @@ int Session::run(std::string_view text) {
     // Its text holds the machine's real paths; a person is told the kind of failure.
     return stopped(current_, "a file operation failed: " + reasonOf(e.code()));
   }
-  for (const auto& [kind, queue] : answers_)
-    for (const auto& q : queue) {
-      ++failures_;
-      *options_.err << printable(fileName_) << ":" << q.line << ": an answer for a " << kind << " was never asked for\n";
-    }
+  // In the order they were written.
+  std::vector<std::pair<int, DialogKind>> unused;
+  for (std::size_t k = 0; k < answers_.size(); ++k)
+    for (const auto& q : answers_[k]) unused.emplace_back(q.line, static_cast<DialogKind>(k));
+  std::sort(unused.begin(), unused.end());
+  for (const auto& [at, kind] : unused) {
+    ++failures_;
+    *options_.err << printable(fileName_) << ":" << at << ": an answer for a " << host::emu::kindName(kind)
+                  << " was never asked for\n";
+  }
   options_.out->flush();
   return failures_ ? kFailed : kPassed;
 }
 
 bool Session::buildsTheWorld(const SessionLine& line) {
-  static const std::set<std::string> kWorld = {"alias",  "unalias", "file",   "delete", "app-window",   "form",
-                                               "report", "window",  "object", "select", "menu",         "compile-info",
-                                               "fail-write"};
-  return kWorld.count(line.words[0].text) > 0;
+  const Command* c = findCommand(sessionCommands(), line.words[0].text);
+  return c && c->world;
 }
 
 bool Session::prepare(std::string_view text, std::string& error) {
@@ -269,37 +287,48 @@ bool Session::step() {
   return true;
 }
 
+void Session::execute(const Line& line) {
+  // The parser let through only lines of the table.
+  (this->*findCommand(sessionCommands(), line.words[0].text)->play)(line);
+}
+
 void Session::checkBrowsed(const DialogAnswer& a, const std::string& written) const {
   // A browser offers what is there: the alias (or a drive letter in its place) and the file.
   const auto& alias = a.browser.alias;
   bool drive = alias.size() == 2 && alias[1] == ':' && std::isalpha(static_cast<unsigned char>(alias[0]));
   if (!drive && !host_->world().aliasDir(alias))
-    stop("the file browser cannot answer with the alias " + quoteAlways(alias) + written + ": it is not defined");
+    stop("the file browser cannot answer with the alias " + quoteHostAlways(alias) + written + ": it is not defined");
   std::string file = (drive ? alias : ":" + alias + ":") + a.browser.path + a.file;
   auto real = host_->realPath(file);
   std::error_code ec;
   if (!real || !fs::is_regular_file(*real, ec))
-    stop("the file browser cannot answer with " + quoteAlways(file) + written + ": there is no such file");
+    stop("the file browser cannot answer with " + quoteHostAlways(file) + written + ": there is no such file");
 }
 
 void Session::checkAnswer(const DialogRequest& request, const DialogAnswer& a, int line) const {
   std::string written = line && line != current_ ? " (the answer of line " + std::to_string(line) + ")" : "";
-  if (request.kind == "fileBrowser" && !a.cancelled) checkBrowsed(a, written);
+  if (request.kind == DialogKind::FileBrowser && !a.cancelled) checkBrowsed(a, written);
   // Any answer a person can give is one of the box's two buttons.
-  if (request.kind == "msgQuestion" && a.text != "Yes" && a.text != "No")
-    stop("a question box answers Yes or No, not " + quoteAlways(a.text));
-  if (request.kind == "popup" && !a.cancelled) {
+  if (request.kind == DialogKind::MsgQuestion && a.text != "Yes" && a.text != "No")
+    stop("a question box answers Yes or No, not " + quoteHostAlways(a.text));
+  if (request.kind == DialogKind::Popup && !a.cancelled) {
     bool offered =
         std::any_of(request.items.begin(), request.items.end(), [&](const auto& item) { return item.first == a.text; });
-    if (!offered) stop("the popup offers no item " + quoteAlways(a.text));
+    if (!offered) stop("the popup offers no item " + quoteHostAlways(a.text));
   }
 }
 
 std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
   // Information, stop and error boxes are shown and closed at once.
-  if (request.kind == "msgInfo" || request.kind == "msgStop" || request.kind == "errorShow")
-    return DialogAnswer{false, "OK", {}, {}};
-  auto& q = answers_[request.kind];
+  switch (request.kind) {
+    case DialogKind::MsgInfo:
+    case DialogKind::MsgStop:
+    case DialogKind::ErrorShow:
+      return DialogAnswer{false, "OK", {}, {}};
+    default:
+      break;
+  }
+  auto& q = answers_[request.kind.index()];
   if (q.empty()) return std::nullopt;
   DialogAnswer a = q.front().answer;
   int line = q.front().line;
@@ -308,35 +337,35 @@ std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
   return a;
 }
 
-void Session::give(const Line& line, const std::string& kind, DialogAnswer a) {
+void Session::give(const Line& line, DialogKind kind, DialogAnswer a) {
   Window* d = host_->openDialog();
   if (d && d->dialog && d->dialog->request.kind == kind) {
     checkAnswer(d->dialog->request, a);
     host_->answerDialog(a);
     return;
   }
-  answers_[kind].push_back({line.number, std::move(a)});
+  answers_[static_cast<std::size_t>(kind)].push_back({line.number, std::move(a)});
 }
 
 void Session::closing(const Window& w) const {
   Window* d = host_->openDialog();
   if (d && d != &w)
-    stop("cannot close " + quote(w.name()) + ": the " + d->dialog->request.kind + " dialog blocks it");
+    stop("cannot close " + quoteHost(w.name()) + ": the " + d->dialog->request.kind.name() + " dialog blocks it");
 }
 
 host::emu::MenuBar& Session::barNamed(const Line& line, std::size_t at) {
-  if (line.words.size() > at) return windowNamed(line.words[at].text).bar;
+  if (line.words.size() > at) return windowNamed(arg(line, at)).bar;
   return host_->shownBar();
 }
 
 std::int64_t Session::wholeNumber(const Word& w) const {
   std::int64_t v = 0;
   const char* end = w.text.data() + w.text.size();
-  if (w.text.empty() || w.text[0] == '+') stop("\"" + w.text + "\" is not a whole number");
+  if (w.text.empty() || w.text[0] == '+') stop("\"" + w.host + "\" is not a whole number");
   auto r = std::from_chars(w.text.data(), end, v);
   if (r.ptr != end || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
-    stop("\"" + w.text + "\" is not a whole number");
-  if (r.ec == std::errc::result_out_of_range) stop("\"" + w.text + "\" is beyond the host's range");
+    stop("\"" + w.host + "\" is not a whole number");
+  if (r.ec == std::errc::result_out_of_range) stop("\"" + w.host + "\" is beyond the host's range");
   return v;
 }
 
@@ -344,7 +373,7 @@ std::int32_t Session::number(const Word& w) const {
   std::int64_t v = wholeNumber(w);
   // Never wrapped: 4294967296 twips would otherwise become 0.
   if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    stop("\"" + w.text + "\" is beyond the host's range (" + std::to_string(std::numeric_limits<std::int32_t>::min()) +
+    stop("\"" + w.host + "\" is beyond the host's range (" + std::to_string(std::numeric_limits<std::int32_t>::min()) +
          " to " + std::to_string(std::numeric_limits<std::int32_t>::max()) + ")");
   return static_cast<std::int32_t>(v);
 }
@@ -359,14 +388,23 @@ Window& Session::toolbar() {
 
 Window& Session::windowNamed(std::string_view title) {
   Window* w = host_->findWindow(title);
-  if (!w) stop("no window " + quoteAlways(title) + " is open");
+  if (!w) stop("no window " + quoteHostAlways(title) + " is open");
   return *w;
 }
 
 Window& Session::designWindow(std::string_view title) {
   Window& w = windowNamed(title);
-  if (w.def || w.kind == WindowKind::Dialog) stop(quoteAlways(title) + " is not a design window");
+  if (w.def || w.kind == WindowKind::Dialog) stop(quoteHostAlways(title) + " is not a design window");
   return w;
+}
+
+Window* Session::designWindowForHand(std::string_view title) {
+  Window& dw = designWindow(title);
+  if (host_->blocked(dw)) {
+    host_->record(EffectKind::Refused, {{"window", dw.name()}});
+    return nullptr;
+  }
+  return &dw;
 }
 
 Session::Target Session::findObject(std::string_view name) {
@@ -377,22 +415,22 @@ Session::Target Session::findObject(std::string_view name) {
   for (Window* w : host_->desktop().stack())
     if (w->def)
       if (Node* n = host_->findObject(*w, name)) return {w, n};
-  stop("no object " + quote(name) + " on the toolbar" + (toolbarOrNull() ? "" : " (the toolbar is not open)"));
+  stop("no object " + quoteHost(name) + " on the toolbar" + (toolbarOrNull() ? "" : " (the toolbar is not open)"));
 }
 
 void Session::pointAt(const Target& t, std::optional<Point> local) {
-  std::string what = quote(t.node->callName());
+  std::string what = quoteHost(t.node->callName());
   if (local) {
     Point screen{t.window->pos.x + local->x, t.window->pos.y + local->y};
     Window* top = host_->desktop().windowAt(screen);
-    if (top != t.window) stop("cannot point at " + what + ": " + quote(top ? top->name() : "?") + " covers it");
+    if (top != t.window) stop("cannot point at " + what + ": " + quoteHost(top ? top->name() : "?") + " covers it");
     host_->pointTo(screen);
     return;
   }
   host::emu::Aim aim = host_->aim(*t.window, *t.node);
   if (aim.result == host::emu::Aim::Result::Hidden) stop("cannot point at " + what + ": it is not shown");
   if (aim.result == host::emu::Aim::Result::Covered)
-    stop("cannot point at " + what + ": " + quote(aim.cover ? aim.cover->name() : "?") + " covers it");
+    stop("cannot point at " + what + ": " + quoteHost(aim.cover ? aim.cover->name() : "?") + " covers it");
   host_->pointTo(aim.at);
 }
 
@@ -427,392 +465,501 @@ fs::path Session::hostFile(std::string_view path, bool create) {
   return *real;
 }
 
-void Session::execute(const Line& line) {
-  const auto& w = line.words;
-  const std::string& cmd = w[0].text;
-  auto arg = [&](std::size_t i) -> const std::string& { return w[i].text; };
-  Host& h = *host_;
+// ---------------------------------------------------------------- the commands
 
-  if (cmd == "alias") {
-    // A folder already there is only read through (it may be a real forms folder linked in).
-    hostFile(arg(2), false);
-    if (std::string why = makeFolders(h.world(), arg(2)); !why.empty())
-      stop("cannot make the folder " + quote(arg(2)) + ": " + why);
-    h.world().setAlias(arg(1), arg(2));
-  } else if (cmd == "unalias") {
-    if (!h.world().removeAlias(arg(1))) stop("there is no alias " + quote(arg(1)) + " to remove");
-  } else if (cmd == "file") {
-    auto real = hostFile(arg(1), true);
-    std::ofstream out(real, std::ios::binary | std::ios::trunc);
-    if (w.size() > 2) out << arg(2);
-    if (!out) stop("cannot write " + quote(arg(1)));
-  } else if (cmd == "delete") {
-    auto real = hostFile(arg(1), false);
-    // Removing takes the entry out of its folder: a link there goes, not what it names.
-    bool root = h.world().canonical(arg(1))->size() <= 3;
-    if (std::string out = h.world().outsideDrive(root ? real : real.parent_path()); !out.empty())
-      stop("cannot delete " + quote(arg(1)) + ": " + out);
-    std::error_code ec;
-    if (!fs::remove(real, ec))
-      stop(ec ? "cannot delete " + quote(arg(1)) + ": " + reasonOf(ec) : "there is no file " + quote(arg(1)) + " to delete");
-  } else if (cmd == "app-window") {
-    h.setAppWindow({static_cast<host::Twips>(number(w[1])), static_cast<host::Twips>(number(w[2])),
-                    static_cast<host::Twips>(number(w[3])), static_cast<host::Twips>(number(w[4]))});
-  } else if (cmd == "form" || cmd == "report") {
-    // Dialogs lie above every other window, so only the top of the stack can hold one of that
-    // name; no walk over every window for each form.
-    for (Window* top : h.desktop().stack()) {
-      if (top->kind != WindowKind::Dialog) break;
-      if (top->name() == arg(1)) stop("a dialog is called that");
-    }
-    h.openWindow(arg(1), cmd == "form" ? WindowKind::Form : WindowKind::Report,
-                 arg(2) == "design" ? Mode::Design : Mode::Run);
-  } else if (cmd == "window") {
-    h.openWindow(arg(1), WindowKind::Other, Mode::Run);
-  } else if (cmd == "raise") {
-    Window& target = windowNamed(arg(1));
-    // Raising is a click on the window: refused while it takes no input.
-    if (h.blocked(target))
-      h.record("refused", {{"window", target.name()}});
-    else
-      h.activate(target);
-  } else if (cmd == "close-window") {
-    Window& target = windowNamed(arg(1));
-    closing(target);
-    h.closeWindow(target);
-  } else if (cmd == "object") {
-    Window& dw = designWindow(arg(1));
-    // object WINDOW NAME [as KIND] [in CONTAINER] at X Y W H
-    std::size_t i = 3;
-    host::ObjectKind kind = host::ObjectKind::Box;
-    std::string container;
-    if (arg(i) == "as") {
-      bool known = false;
-      for (const auto& k : kDesignKinds)
-        if (arg(i + 1) == k.name) {
-          kind = k.kind;
-          known = true;
-        }
-      if (!known) stop("a design object is a box, field, text, button, line or graphic, not " + quote(arg(i + 1)));
-      i += 2;
-    }
-    if (arg(i) == "in") {
-      container = arg(i + 1);
-      i += 2;
-    }
-    std::size_t at = i + 1;
-    try {
-      h.addDesignObject(dw, arg(2), container,
-                        {static_cast<host::Twips>(number(w[at])), static_cast<host::Twips>(number(w[at + 1])),
-                         static_cast<host::Twips>(number(w[at + 2])), static_cast<host::Twips>(number(w[at + 3]))},
-                        kind);
-    } catch (const host::HostError& e) {
-      stop(e.what());
-    }
-  } else if (cmd == "select") {
-    Window& dw = designWindow(arg(1));
-    std::vector<std::string> names;
-    for (std::size_t i = 2; i < w.size(); ++i) names.push_back(arg(i));
-    try {
-      h.select(dw, names);
-    } catch (const host::HostError& e) {
-      stop(e.what());
-    }
-  } else if (cmd == "click-object" || cmd == "drag-select" || cmd == "drag-object") {
-    Window& dw = designWindow(arg(1));
-    if (h.blocked(dw)) {
-      h.record("refused", {{"window", dw.name()}});
-      return;
-    }
-    auto twips = [&](std::size_t i) { return static_cast<host::Twips>(number(w[i])); };
-    try {
-      if (cmd == "click-object")
-        host::emu::clickObject(h, dw, arg(2), w.size() == 4);
-      else if (cmd == "drag-select")
-        host::emu::dragSelect(h, dw, {twips(2), twips(3), twips(4), twips(5)});
-      else
-        host::emu::dragObject(h, dw, arg(2), twips(3), twips(4));
-    } catch (const host::HostError& e) {
-      stop(e.what());
-    }
-    h.activate(dw);
-  } else if (cmd == "menu") {
-    barNamed(line, 3).set(arg(1), arg(2) == "checked");
-  } else if (cmd == "compile-info") {
-    host::DynArray ci;
-    ci.set("CodeSize", static_cast<long long>(number(w[1])));
-    ci.set("SymbolTableSize", static_cast<long long>(number(w[2])));
-    ci.set("DataSize", static_cast<long long>(number(w[3])));
-    h.queueCompileInfo(ci);
-  } else if (cmd == "fail-write") {
-    h.failNextWrite(arg(1));
-  } else if (cmd == "answer") {
-    give(line, "msgQuestion", DialogAnswer{false, arg(1), {}, {}});
-  } else if (cmd == "type") {
-    give(line, "view", DialogAnswer{false, arg(1), {}, {}});
-  } else if (cmd == "browse") {
-    DialogAnswer a;
-    if (w.size() == 2) {
-      a.cancelled = true;
-    } else {
-      a.browser.alias = arg(1);
-      a.browser.path = arg(2);
-      a.file = arg(3);
-      a.browser.fileFilters = arg(4);
-    }
-    give(line, "fileBrowser", a);
-  } else if (cmd == "popup") {
-    DialogAnswer a;
-    a.cancelled = !w[1].quoted && arg(1) == "dismiss";
-    if (!a.cancelled) a.text = arg(1);
-    give(line, "popup", a);
-  } else if (cmd == "open-toolbar") {
-    if (toolbarOrNull()) stop("the toolbar is open already");
-    Window* t = h.openForm(":VTB:VANTORIX");
-    if (!t) {
-      h.dialog({"errorShow", "Error", h.lastError(), {}});
-      return;
-    }
-    toolbarId_ = t->id;
-  } else if (cmd == "close-toolbar") {
-    closing(toolbar());
-    h.closeWindow(toolbar());
-  } else if (cmd == "tab" || cmd == "tab-label") {
-    int n = static_cast<int>(number(w[1]));
-    Node& pic = tabPicture(n);
-    Window& tw = toolbar();
-    if (cmd == "tab-label") {
-      Node* label = pic.child("TabLabel1");
-      if (!label) stop("tab " + std::to_string(n) + " has no label");
-      pointAt({&tw, label});
-    } else {
-      // On the picture, left of where the label text stands.
-      auto vis = host::emu::visibleRect(pic, {0, 0, tw.pos.w, tw.pos.h});
-      if (vis.empty()) stop("cannot point at tab " + std::to_string(n) + ": it is not shown");
-      Node* label = pic.child("TabLabel1");
-      host::Twips labelX = label ? host::emu::absoluteRect(*label).x : vis.x + vis.w;
-      host::Twips x = vis.x + std::max<host::Twips>(1, (labelX - vis.x) / 2);
-      pointAt({&tw, &pic}, Point{x, vis.y + vis.h / 2});
-    }
-    h.press();
-  } else if (cmd == "hover") {
-    pointAt(findObject(arg(1)));
-  } else if (cmd == "leave") {
-    h.pointerLeave();
-  } else if (cmd == "press") {
-    pointAt(findObject(arg(1)));
-    h.press();
-  } else if (cmd == "right-click") {
-    pointAt(findObject(arg(1)));
-    h.rightDown();
-  } else if (cmd == "host-menu") {
-    int action = 0;
-    bool named = false;
-    for (const auto& c : kMenuConstants)
-      if (host::emu::equalsNoCase(c.name, arg(1))) {
-        action = c.value;
-        named = true;
-      }
-    if (!named) action = static_cast<int>(number(w[1]));
-    h.announce(toolbar(), action);
-  } else if (cmd == "wait") {
-    std::int64_t ms = wholeNumber(w[1]);
-    if (ms < 0) stop("time does not run backwards");
-    if (ms > kLongestWait) stop("a wait is at most " + std::to_string(kLongestWait) + " ms");
-    h.advance(ms);
-  } else if (cmd == "snapshot") {
-    // snapshot FILE [WINDOW [SCALE]]: the toolbar unless another window is named.
-    const Window& target =
-        w.size() > 2 && !host::emu::equalsNoCase(arg(2), toolbarTitle_) ? windowNamed(arg(2)) : toolbar();
-    DrawOptions options;
-    if (w.size() > 3) options.scale = static_cast<int>(number(w[3]));
-    if (options.scale < 1 || options.scale > 16) stop("a snapshot's scale is 1 to 16");
-    // A host path ("C:\\SHOTS\\TAB2.PNG") lands in the run's world; any other path is the
-    // person's own, relative to where vantorix runs.
-    fs::path out = arg(1);
-    auto inWorld = arg(1).find(':') != std::string::npos ? host_->world().canonical(arg(1)) : std::nullopt;
-    if (inWorld) {
-      out = hostFile(arg(1), true);
-    } else if (options_.confine) {
-      // Taken from the run's folder, and never out of it.
-      fs::path rel = out.lexically_normal();
-      if (rel.is_absolute() || rel.empty() || *rel.begin() == "..")
-        stop("cannot write " + quote(arg(1)) + ": real paths stay inside the run's folder");
-      out = root_ / rel;
-      if (std::string why = h.world().outsideDrive(out); !why.empty()) stop("cannot write " + quote(arg(1)) + ": " + why);
-    }
-    std::string error;
-    if (!drawWindow(target, out, options, error)) {
-      // The host speaks of its own paths, not of the folder behind drive C:.
-      if (auto at = error.find(out.string()); inWorld && at != std::string::npos)
-        error.replace(at, out.string().size(), *inWorld);
-      stop("cannot draw " + quote(target.name()) + ": " + error);
-    }
-  } else if (cmd == "expect") {
-    expect(line);
+void Session::playAlias(const Line& line) {
+  // A folder already there is only read through (it may be a real forms folder linked in).
+  hostFile(arg(line, 2), false);
+  if (std::string why = makeFolders(host_->world(), arg(line, 2)); !why.empty())
+    stop("cannot make the folder " + quoteHost(arg(line, 2)) + ": " + why);
+  host_->world().setAlias(arg(line, 1), arg(line, 2));
+}
+
+void Session::playUnalias(const Line& line) {
+  if (!host_->world().removeAlias(arg(line, 1))) stop("there is no alias " + quoteHost(arg(line, 1)) + " to remove");
+}
+
+void Session::playFile(const Line& line) {
+  auto real = hostFile(arg(line, 1), true);
+  std::ofstream out(real, std::ios::binary | std::ios::trunc);
+  if (line.words.size() > 2) out << arg(line, 2);
+  if (!out) stop("cannot write " + quoteHost(arg(line, 1)));
+}
+
+void Session::playDelete(const Line& line) {
+  auto real = hostFile(arg(line, 1), false);
+  // Removing takes the entry out of its folder: a link there goes, not what it names.
+  bool root = host_->world().canonical(arg(line, 1))->size() <= 3;
+  if (std::string out = host_->world().outsideDrive(root ? real : real.parent_path()); !out.empty())
+    stop("cannot delete " + quoteHost(arg(line, 1)) + ": " + out);
+  std::error_code ec;
+  if (!fs::remove(real, ec))
+    stop(ec ? "cannot delete " + quoteHost(arg(line, 1)) + ": " + reasonOf(ec)
+            : "there is no file " + quoteHost(arg(line, 1)) + " to delete");
+}
+
+void Session::playAppWindow(const Line& line) {
+  const auto& w = line.words;
+  host_->setAppWindow({twips(w[1]), twips(w[2]), twips(w[3]), twips(w[4])});
+}
+
+void Session::playOpenWindow(const Line& line) {
+  const std::string& cmd = line.words[0].text;
+  if (cmd == "window") {
+    host_->openWindow(arg(line, 1), WindowKind::Other, Mode::Run);
+    return;
+  }
+  // Dialogs lie above every other window, so only the top of the stack can hold one of that
+  // name; no walk over every window for each form.
+  for (Window* top : host_->desktop().stack()) {
+    if (top->kind != WindowKind::Dialog) break;
+    if (top->name() == arg(line, 1)) stop("a dialog is called that");
+  }
+  host_->openWindow(arg(line, 1), cmd == "form" ? WindowKind::Form : WindowKind::Report,
+                    line.words[2].text == "design" ? Mode::Design : Mode::Run);
+}
+
+void Session::playObject(const Line& line) {
+  const auto& w = line.words;
+  Window& dw = designWindow(arg(line, 1));
+  // object WINDOW NAME [as KIND] [in CONTAINER] at X Y W H
+  std::size_t i = 3;
+  host::ObjectKind kind = host::ObjectKind::Box;
+  std::string container;
+  if (w[i].text == "as") {
+    auto k = std::find_if(std::begin(kDesignKinds), std::end(kDesignKinds),
+                          [&](const NamedKind& d) { return d.name == w[i + 1].text; });
+    if (k == std::end(kDesignKinds))
+      stop("a design object is a box, field, text, button, line or graphic, not " + quoteHost(arg(line, i + 1)));
+    kind = k->kind;
+    i += 2;
+  }
+  if (w[i].text == "in") {
+    container = arg(line, i + 1);
+    i += 2;
+  }
+  std::size_t at = i + 1;
+  try {
+    host_->addDesignObject(dw, arg(line, 2), container,
+                           {twips(w[at]), twips(w[at + 1]), twips(w[at + 2]), twips(w[at + 3])}, kind);
+  } catch (const host::HostError& e) {
+    stop(e.what());
   }
 }
 
-void Session::expect(const Line& line) {
-  const auto& w = line.words;
-  const std::string& what = w[1].text;
-  auto arg = [&](std::size_t i) -> const std::string& { return w[i].text; };
-  Host& h = *host_;
-  auto q = [](std::string_view s) { return quoteAlways(s); };
-
-  if (what == "status") {
-    Window& t = toolbar();
-    Node* bar = h.findObject(t, "StatusBar");
-    std::string got = bar ? bar->text : std::string();
-    if (got != arg(2)) fail("status " + q(arg(2)), q(got));
-  } else if (what == "tab") {
-    int got = selectedTab();
-    std::int32_t want = number(w[2]);
-    if (got != want) fail("tab " + std::to_string(want), "tab " + std::to_string(got));
-  } else if (what == "visible" || what == "hidden") {
-    // Shown as a person sees it: the object and every container it lies in.
-    Target t = findObject(arg(2));
-    bool shown = host::emu::shownWithContainers(*t.node);
-    if (shown != (what == "visible")) fail(quote(arg(2)) + " " + what, shown ? "visible" : "hidden");
-  } else if (what == "at") {
-    Target t = findObject(arg(2));
-    std::vector<std::int32_t> want{number(w[3]), number(w[4])};
-    std::vector<std::int32_t> got{t.node->r.x, t.node->r.y};
-    if (want != got) fail(quote(arg(2)) + " at " + figures(want), figures(got));
-  } else if (what == "dock") {
-    Window& t = toolbar();
-    std::vector<std::int32_t> want{number(w[2]), number(w[3]), number(w[4]), number(w[5])};
-    std::vector<std::int32_t> got{t.pos.x, t.pos.y, t.pos.w, t.pos.h};
-    if (want != got) fail("dock " + figures(want), "dock " + figures(got));
-  } else if (what == "caption") {
-    Target t = findObject(arg(2));
-    std::string got = t.node->text;
-    if (t.node->kind == host::ObjectKind::Button && !t.node->children.empty() &&
-        t.node->children.front()->kind == host::ObjectKind::Text)
-      got = t.node->children.front()->text;
-    if (got != arg(3)) fail("caption " + q(arg(3)), q(got));
-  } else if (what == "color") {
-    Target t = findObject(arg(2));
-    Node* label =
-        t.node->kind == host::ObjectKind::Button && !t.node->children.empty() ? t.node->children.front().get() : t.node;
-    std::string got = host::colorName(label->look.color);
-    if (got != arg(3)) fail("color " + arg(3), got);
-  } else if (what == "timer") {
-    bool want = arg(3) == "running";
-    if (arg(3) != "running" && arg(3) != "stopped") stop("a timer is \"running\" or \"stopped\"");
-    if (std::none_of(std::begin(kToolbarTimers), std::end(kToolbarTimers),
-                     [&](std::string_view t) { return host::emu::equalsNoCase(t, arg(2)); }))
-      stop("the toolbar has no timer " + quote(arg(2)) + ": its timers are VANTORIX (docking) and ZoomButton (zoom)");
-    bool got = false;
-    if (Window* t = toolbarOrNull()) {
-      Node* n = host::emu::equalsNoCase(arg(2), toolbarTitle_) ? t->form.get() : h.findObject(*t, arg(2));
-      if (!n) stop("no object " + quote(arg(2)) + " on the toolbar");
-      got = h.timerRunning(t->id, n->id);
-    } else if (auto it = timersRecorded_.find(host::emu::upper(arg(2))); it != timersRecorded_.end()) {
-      got = it->second;  // as the toolbar left it when it closed
-    }
-    if (got != want) fail("timer " + arg(2) + " " + arg(3), got ? "running" : "stopped");
-  } else if (what == "toolbar") {
-    bool want = arg(2) == "open";
-    if (arg(2) != "open" && arg(2) != "closed") stop("the toolbar is \"open\" or \"closed\"");
-    bool got = toolbarOrNull() != nullptr;
-    if (got != want) fail("toolbar " + arg(2), got ? "open" : "closed");
-  } else if (what == "window") {
-    if (arg(3) != "open" && arg(3) != "closed") stop("a window is \"open\" or \"closed\"");
-    bool got = h.findWindow(arg(2)) != nullptr;
-    if (got != (arg(3) == "open")) fail("window " + q(arg(2)) + " " + arg(3), got ? "open" : "closed");
-  } else if (what == "position") {
-    Window& dw = designWindow(arg(2));
-    Node* n = h.findObject(dw, arg(3));
-    if (!n) stop("no object " + quote(arg(3)) + " in " + q(arg(2)));
-    std::vector<std::int32_t> want{number(w[4]), number(w[5]), number(w[6]), number(w[7])};
-    std::vector<std::int32_t> got{n->r.x, n->r.y, n->r.w, n->r.h};
-    if (want != got) fail("position " + figures(want), figures(got));
-  } else if (what == "profile" || what == "no-profile") {
-    auto real = h.realPath(h.profilePath("VANTORIX.INI"));
-    std::error_code ec;
-    bool exists = real && fs::exists(*real, ec);
-    if (what == "no-profile") {
-      if (exists) fail("no VANTORIX.INI", "one in " + h.windowsDirectory());
-      return;
-    }
-    std::string contents;
-    if (exists) {
-      std::ifstream in(*real, std::ios::binary);
-      contents.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    bool present = host::profile::hasProfileKey(contents, "Tools", arg(2));
-    std::string got = present ? host::profile::readProfileStringFrom(contents, "Tools", arg(2)) : std::string();
-    if (!w[3].quoted && arg(3) == "absent") {
-      if (present) fail(arg(2) + " absent", arg(2) + "=" + q(got));
-    } else if (!present || got != arg(3)) {
-      fail(arg(2) + "=" + q(arg(3)), present ? arg(2) + "=" + q(got) : arg(2) + " absent");
-    }
-  } else if (what == "active") {
-    Window* a = h.activeWindow();
-    std::string got = a ? a->name() : std::string("none");
-    if (got != arg(2)) fail("active " + q(arg(2)), a ? q(got) : got);
-  } else if (what == "menu") {
-    if (arg(3) != "checked" && arg(3) != "unchecked") stop("a menu choice is \"checked\" or \"unchecked\"");
-    bool got = barNamed(line, 4).checked(arg(2));
-    if (got != (arg(3) == "checked")) fail("menu " + q(arg(2)) + " " + arg(3), got ? "checked" : "unchecked");
-  } else if (what == "pointer") {
-    std::string got(host::emu::mouseShapeName(h.pointerShape()));
-    if (got != arg(2)) fail("pointer " + arg(2), got);
-  } else if (what == "none") {
-    if (!kQueuedKinds.count(arg(2))) stop("effects of the kind " + quote(arg(2)) + " are not queued");
-    auto& queue = h.recorder().queue(arg(2));
-    if (!queue.empty()) fail("no " + arg(2) + " effect", effectSummary(queue.front()));
-  } else {
-    // Effects queued by kind: each expectation takes the oldest of its kind.
-    auto& queue = h.recorder().queue(what);
-    std::string want;
-    std::function<bool(const Effect&)> matches;
-    if (what == "sent") {
-      std::string target = arg(5);
-      if (arg(2) == "menu") {
-        std::int32_t menu = number(w[3]);
-        want = "sent menu " + std::to_string(menu) + " to " + quote(target);
-        matches = [menu, target](const Effect& e) {
-          return e.find("menu") && e.num("menu") == menu && e.str("target") == target;
-        };
-      } else {
-        want = "sent keys " + q(arg(3)) + " to " + quote(target);
-        matches = [&, target](const Effect& e) {
-          return e.find("keys") && e.str("keys") == arg(3) && e.str("target") == target;
-        };
-      }
-    } else if (what == "dialog") {
-      want = "dialog " + arg(2) + " " + q(arg(3)) + " " + q(arg(4));
-      auto star = [](const Word& word) { return !word.quoted && word.text == "*"; };
-      matches = [&, star](const Effect& e) {
-        return e.str("dialog") == arg(2) && (star(w[3]) || e.str("title") == arg(3)) &&
-               (star(w[4]) || e.str("text") == arg(4));
-      };
-    } else if (what == "wrote" || what == "write-failed") {
-      want = what + " " + arg(2) + "=" + q(arg(3));
-      matches = [&](const Effect& e) {
-        return e.str("section") == "Tools" && host::emu::equalsNoCase(e.str("key"), arg(2)) && e.str("value") == arg(3);
-      };
-    } else if (what == "opened" || what == "open-failed") {
-      want = what + " " + arg(2) + " " + q(arg(3));
-      matches = [&](const Effect& e) { return e.str("what") == arg(2) && e.str("path") == arg(3); };
-    } else if (what == "launched") {
-      want = "launched " + arg(2) + " " + q(arg(3));
-      matches = [&](const Effect& e) {
-        auto v = e.find("args");
-        auto a = v ? std::get_if<std::vector<std::string>>(v) : nullptr;
-        return e.str("program") == arg(2) && a && a->size() == 1 && (*a)[0] == arg(3);
-      };
-    }
-    if (queue.empty()) {
-      fail(want, "no " + what + " effect");
-      return;
-    }
-    Effect got = queue.front();
-    queue.pop_front();
-    if (!matches(got)) fail(want, effectSummary(got));
+void Session::playSelect(const Line& line) {
+  Window& dw = designWindow(arg(line, 1));
+  std::vector<std::string> names;
+  for (std::size_t i = 2; i < line.words.size(); ++i) names.push_back(arg(line, i));
+  try {
+    host_->select(dw, names);
+  } catch (const host::HostError& e) {
+    stop(e.what());
   }
+}
+
+void Session::playMenu(const Line& line) { barNamed(line, 3).set(arg(line, 1), line.words[2].text == "checked"); }
+
+void Session::playCompileInfo(const Line& line) {
+  const auto& w = line.words;
+  host::DynArray ci;
+  ci.set("CodeSize", static_cast<long long>(number(w[1])));
+  ci.set("SymbolTableSize", static_cast<long long>(number(w[2])));
+  ci.set("DataSize", static_cast<long long>(number(w[3])));
+  host_->queueCompileInfo(ci);
+}
+
+void Session::playFailWrite(const Line& line) { host_->failNextWrite(arg(line, 1)); }
+
+void Session::playRaise(const Line& line) {
+  Window& target = windowNamed(arg(line, 1));
+  // Raising is a click on the window: refused while it takes no input.
+  if (host_->blocked(target))
+    host_->record(EffectKind::Refused, {{"window", target.name()}});
+  else
+    host_->activate(target);
+}
+
+void Session::playCloseWindow(const Line& line) {
+  Window& target = windowNamed(arg(line, 1));
+  closing(target);
+  host_->closeWindow(target);
+}
+
+void Session::playAnswer(const Line& line) {
+  give(line, DialogKind::MsgQuestion, DialogAnswer{false, arg(line, 1), {}, {}});
+}
+
+void Session::playType(const Line& line) { give(line, DialogKind::View, DialogAnswer{false, arg(line, 1), {}, {}}); }
+
+void Session::playBrowse(const Line& line) {
+  DialogAnswer a;
+  if (line.words.size() == 2) {
+    a.cancelled = true;
+  } else {
+    a.browser.alias = arg(line, 1);
+    a.browser.path = arg(line, 2);
+    a.file = arg(line, 3);
+    a.browser.fileFilters = arg(line, 4);
+  }
+  give(line, DialogKind::FileBrowser, a);
+}
+
+void Session::playPopup(const Line& line) {
+  DialogAnswer a;
+  a.cancelled = keyword(line.words[1], "dismiss");
+  if (!a.cancelled) a.text = arg(line, 1);
+  give(line, DialogKind::Popup, a);
+}
+
+void Session::playOpenToolbar(const Line&) {
+  if (toolbarOrNull()) stop("the toolbar is open already");
+  Window* t = host_->openForm(":VTB:VANTORIX");
+  if (!t) {
+    host_->dialog({DialogKind::ErrorShow, "Error", host_->lastError(), {}});
+    return;
+  }
+  toolbarId_ = t->id;
+}
+
+void Session::playCloseToolbar(const Line&) {
+  closing(toolbar());
+  host_->closeWindow(toolbar());
+}
+
+void Session::playTab(const Line& line) {
+  int n = static_cast<int>(number(line.words[1]));
+  Node& pic = tabPicture(n);
+  Window& tw = toolbar();
+  if (line.words[0].text == "tab-label") {
+    Node* label = pic.child("TabLabel1");
+    if (!label) stop("tab " + std::to_string(n) + " has no label");
+    pointAt({&tw, label});
+  } else {
+    // On the picture, left of where the label text stands.
+    auto vis = host::emu::visibleRect(pic, {0, 0, tw.pos.w, tw.pos.h});
+    if (vis.empty()) stop("cannot point at tab " + std::to_string(n) + ": it is not shown");
+    Node* label = pic.child("TabLabel1");
+    host::Twips labelX = label ? host::emu::absoluteRect(*label).x : vis.x + vis.w;
+    host::Twips x = vis.x + std::max<host::Twips>(1, (labelX - vis.x) / 2);
+    pointAt({&tw, &pic}, Point{x, vis.y + vis.h / 2});
+  }
+  host_->press();
+}
+
+void Session::playHover(const Line& line) { pointAt(findObject(arg(line, 1))); }
+
+void Session::playLeave(const Line&) { host_->pointerLeave(); }
+
+void Session::playPress(const Line& line) {
+  pointAt(findObject(arg(line, 1)));
+  host_->press();
+}
+
+void Session::playRightClick(const Line& line) {
+  pointAt(findObject(arg(line, 1)));
+  host_->rightDown();
+}
+
+void Session::playClickObject(const Line& line) {
+  Window* dw = designWindowForHand(arg(line, 1));
+  if (!dw) return;
+  try {
+    host::emu::clickObject(*host_, *dw, arg(line, 2), line.words.size() == 4);
+  } catch (const host::HostError& e) {
+    stop(e.what());
+  }
+  host_->activate(*dw);
+}
+
+void Session::playDragSelect(const Line& line) {
+  const auto& w = line.words;
+  Window* dw = designWindowForHand(arg(line, 1));
+  if (!dw) return;
+  try {
+    host::emu::dragSelect(*host_, *dw, {twips(w[2]), twips(w[3]), twips(w[4]), twips(w[5])});
+  } catch (const host::HostError& e) {
+    stop(e.what());
+  }
+  host_->activate(*dw);
+}
+
+void Session::playDragObject(const Line& line) {
+  const auto& w = line.words;
+  Window* dw = designWindowForHand(arg(line, 1));
+  if (!dw) return;
+  try {
+    host::emu::dragObject(*host_, *dw, arg(line, 2), twips(w[3]), twips(w[4]));
+  } catch (const host::HostError& e) {
+    stop(e.what());
+  }
+  host_->activate(*dw);
+}
+
+void Session::playHostMenu(const Line& line) {
+  auto named = std::find_if(std::begin(kMenuConstants), std::end(kMenuConstants),
+                            [&](const NamedConstant& c) { return host::emu::equalsNoCase(c.name, arg(line, 1)); });
+  int action = named != std::end(kMenuConstants) ? named->value : static_cast<int>(number(line.words[1]));
+  host_->announce(toolbar(), action);
+}
+
+void Session::playWait(const Line& line) {
+  std::int64_t ms = wholeNumber(line.words[1]);
+  if (ms < 0) stop("time does not run backwards");
+  if (ms > kLongestWait) stop("a wait is at most " + std::to_string(kLongestWait) + " ms");
+  host_->advance(ms);
+}
+
+void Session::playSnapshot(const Line& line) {
+  const auto& w = line.words;
+  // snapshot FILE [WINDOW [SCALE]]: the toolbar unless another window is named.
+  const Window& target =
+      w.size() > 2 && !host::emu::equalsNoCase(arg(line, 2), toolbarTitle_) ? windowNamed(arg(line, 2)) : toolbar();
+  DrawOptions options;
+  if (w.size() > 3) options.scale = static_cast<int>(number(w[3]));
+  if (options.scale < 1 || options.scale > 16) stop("a snapshot's scale is 1 to 16");
+  // A host path ("C:\\SHOTS\\TAB2.PNG") lands in the run's world; any other path is the
+  // person's own, relative to where vantorix runs, and is taken as written.
+  const std::string& file = w[1].text;
+  fs::path out = file;
+  auto inWorld = file.find(':') != std::string::npos ? host_->world().canonical(file) : std::nullopt;
+  if (inWorld) {
+    out = hostFile(file, true);
+  } else if (options_.confine) {
+    // Taken from the run's folder, and never out of it.
+    fs::path rel = out.lexically_normal();
+    if (rel.is_absolute() || rel.empty() || *rel.begin() == "..")
+      throw SessionStop{"cannot write " + quote(file) + ": real paths stay inside the run's folder"};
+    out = root_ / rel;
+    if (std::string why = host_->world().outsideDrive(out); !why.empty())
+      throw SessionStop{"cannot write " + quote(file) + ": " + why};
+  }
+  std::string error;
+  if (!drawWindow(target, out, options, error)) {
+    // The host speaks of its own paths, not of the folder behind drive C:.
+    if (auto at = error.find(out.string()); inWorld && at != std::string::npos)
+      error.replace(at, out.string().size(), *inWorld);
+    throw SessionStop{host::emu::fromHostText("cannot draw " + quoteHost(target.name()) + ": ") + error};
+  }
+}
+
+void Session::playExpect(const Line& line) {
+  (this->*findCommand(sessionExpectations(), line.words[1].text)->play)(line);
+}
+
+// ---------------------------------------------------------------- the expectations
+
+void Session::expectStatus(const Line& line) {
+  Node* bar = host_->findObject(toolbar(), "StatusBar");
+  std::string got = bar ? bar->text : std::string();
+  if (got != arg(line, 2)) fail("status " + quoteHostAlways(arg(line, 2)), quoteHostAlways(got));
+}
+
+void Session::expectTab(const Line& line) {
+  int got = selectedTab();
+  std::int32_t want = number(line.words[2]);
+  if (got != want) fail("tab " + std::to_string(want), "tab " + std::to_string(got));
+}
+
+void Session::expectShown(const Line& line) {
+  // Shown as a person sees it: the object and every container it lies in.
+  const std::string& what = line.words[1].text;
+  Target t = findObject(arg(line, 2));
+  bool shown = host::emu::shownWithContainers(*t.node);
+  if (shown != (what == "visible")) fail(quoteHost(arg(line, 2)) + " " + what, shown ? "visible" : "hidden");
+}
+
+void Session::expectAt(const Line& line) {
+  const auto& w = line.words;
+  Target t = findObject(arg(line, 2));
+  std::vector<std::int32_t> want{number(w[3]), number(w[4])};
+  std::vector<std::int32_t> got{t.node->r.x, t.node->r.y};
+  if (want != got) fail(quoteHost(arg(line, 2)) + " at " + figures(want), figures(got));
+}
+
+void Session::expectDock(const Line& line) {
+  const auto& w = line.words;
+  Window& t = toolbar();
+  std::vector<std::int32_t> want{number(w[2]), number(w[3]), number(w[4]), number(w[5])};
+  std::vector<std::int32_t> got{t.pos.x, t.pos.y, t.pos.w, t.pos.h};
+  if (want != got) fail("dock " + figures(want), "dock " + figures(got));
+}
+
+void Session::expectCaption(const Line& line) {
+  Target t = findObject(arg(line, 2));
+  std::string got = t.node->text;
+  if (t.node->kind == host::ObjectKind::Button && !t.node->children.empty() &&
+      t.node->children.front()->kind == host::ObjectKind::Text)
+    got = t.node->children.front()->text;
+  if (got != arg(line, 3)) fail("caption " + quoteHostAlways(arg(line, 3)), quoteHostAlways(got));
+}
+
+void Session::expectColor(const Line& line) {
+  Target t = findObject(arg(line, 2));
+  Node* label =
+      t.node->kind == host::ObjectKind::Button && !t.node->children.empty() ? t.node->children.front().get() : t.node;
+  std::string got = host::colorName(label->look.color);
+  if (got != arg(line, 3)) fail("color " + arg(line, 3), got);
+}
+
+void Session::expectTimer(const Line& line) {
+  const std::string& name = arg(line, 2);
+  const std::string& state = arg(line, 3);
+  bool want = state == "running";
+  if (state != "running" && state != "stopped") stop("a timer is \"running\" or \"stopped\"");
+  if (std::none_of(std::begin(kToolbarTimers), std::end(kToolbarTimers),
+                   [&](std::string_view t) { return host::emu::equalsNoCase(t, name); }))
+    stop("the toolbar has no timer " + quoteHost(name) + ": its timers are VANTORIX (docking) and ZoomButton (zoom)");
+  bool got = false;
+  if (Window* t = toolbarOrNull()) {
+    Node* n = host::emu::equalsNoCase(name, toolbarTitle_) ? t->form.get() : host_->findObject(*t, name);
+    if (!n) stop("no object " + quoteHost(name) + " on the toolbar");
+    got = host_->timerRunning(t->id, n->id);
+  } else if (auto it = timersRecorded_.find(host::emu::upper(name)); it != timersRecorded_.end()) {
+    got = it->second;  // as the toolbar left it when it closed
+  }
+  if (got != want) fail("timer " + name + " " + state, got ? "running" : "stopped");
+}
+
+void Session::expectToolbar(const Line& line) {
+  const std::string& state = arg(line, 2);
+  if (state != "open" && state != "closed") stop("the toolbar is \"open\" or \"closed\"");
+  bool got = toolbarOrNull() != nullptr;
+  if (got != (state == "open")) fail("toolbar " + state, got ? "open" : "closed");
+}
+
+void Session::expectWindow(const Line& line) {
+  const std::string& state = arg(line, 3);
+  if (state != "open" && state != "closed") stop("a window is \"open\" or \"closed\"");
+  bool got = host_->findWindow(arg(line, 2)) != nullptr;
+  if (got != (state == "open")) fail("window " + quoteHostAlways(arg(line, 2)) + " " + state, got ? "open" : "closed");
+}
+
+void Session::expectPosition(const Line& line) {
+  const auto& w = line.words;
+  Window& dw = designWindow(arg(line, 2));
+  Node* n = host_->findObject(dw, arg(line, 3));
+  if (!n) stop("no object " + quoteHost(arg(line, 3)) + " in " + quoteHostAlways(arg(line, 2)));
+  std::vector<std::int32_t> want{number(w[4]), number(w[5]), number(w[6]), number(w[7])};
+  std::vector<std::int32_t> got{n->r.x, n->r.y, n->r.w, n->r.h};
+  if (want != got) fail("position " + figures(want), figures(got));
+}
+
+void Session::expectNoProfile(const Line&) {
+  auto real = host_->realPath(host_->profilePath("VANTORIX.INI"));
+  std::error_code ec;
+  if (real && fs::exists(*real, ec)) fail("no VANTORIX.INI", "one in " + host_->windowsDirectory());
+}
+
+void Session::expectProfile(const Line& line) {
+  const std::string& key = arg(line, 2);
+  auto real = host_->realPath(host_->profilePath("VANTORIX.INI"));
+  std::error_code ec;
+  std::string contents;
+  if (real && fs::exists(*real, ec)) {
+    std::ifstream in(*real, std::ios::binary);
+    contents.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  bool present = host::profile::hasProfileKey(contents, "Tools", key);
+  std::string got = present ? host::profile::readProfileStringFrom(contents, "Tools", key) : std::string();
+  if (keyword(line.words[3], "absent")) {
+    if (present) fail(key + " absent", key + "=" + quoteHostAlways(got));
+  } else if (!present || got != arg(line, 3)) {
+    fail(key + "=" + quoteHostAlways(arg(line, 3)), present ? key + "=" + quoteHostAlways(got) : key + " absent");
+  }
+}
+
+void Session::expectActive(const Line& line) {
+  Window* a = host_->activeWindow();
+  std::string got = a ? a->name() : std::string("none");
+  if (got != arg(line, 2)) fail("active " + quoteHostAlways(arg(line, 2)), a ? quoteHostAlways(got) : got);
+}
+
+void Session::expectMenu(const Line& line) {
+  const std::string& state = arg(line, 3);
+  if (state != "checked" && state != "unchecked") stop("a menu choice is \"checked\" or \"unchecked\"");
+  bool got = barNamed(line, 4).checked(arg(line, 2));
+  if (got != (state == "checked"))
+    fail("menu " + quoteHostAlways(arg(line, 2)) + " " + state, got ? "checked" : "unchecked");
+}
+
+void Session::expectPointer(const Line& line) {
+  std::string got(host::emu::mouseShapeName(host_->pointerShape()));
+  if (got != arg(line, 2)) fail("pointer " + arg(line, 2), got);
+}
+
+void Session::expectNone(const Line& line) {
+  const std::string& name = arg(line, 2);
+  EffectKind kind{};
+  if (!host::emu::kindNamed(name, kind) || !queued(kind))
+    stop("effects of the kind " + quoteHost(name) + " are not queued");
+  auto& queue = host_->recorder().queue(kind);
+  if (!queue.empty()) fail("no " + name + " effect", effectSummary(queue.front()));
+}
+
+void Session::expectEffect(EffectKind kind, const std::string& want,
+                           const std::function<bool(const Effect&)>& matches) {
+  auto& queue = host_->recorder().queue(kind);
+  if (queue.empty()) {
+    fail(want, "no " + host::emu::kindName(kind) + " effect");
+    return;
+  }
+  Effect got = std::move(queue.front());
+  queue.pop_front();
+  if (!matches(got)) fail(want, effectSummary(got));
+}
+
+void Session::expectSent(const Line& line) {
+  const std::string& target = arg(line, 5);
+  if (line.words[2].text == "menu") {
+    std::int32_t menu = number(line.words[3]);
+    expectEffect(EffectKind::Sent, "sent menu " + std::to_string(menu) + " to " + quoteHost(target),
+                 [&](const Effect& e) { return e.find("menu") && e.num("menu") == menu && e.str("target") == target; });
+  } else {
+    const std::string& keys = arg(line, 3);
+    expectEffect(EffectKind::Sent, "sent keys " + quoteHostAlways(keys) + " to " + quoteHost(target),
+                 [&](const Effect& e) { return e.find("keys") && e.str("keys") == keys && e.str("target") == target; });
+  }
+}
+
+void Session::expectDialog(const Line& line) {
+  const auto& w = line.words;
+  const std::string& kind = arg(line, 2);
+  auto any = [](const Word& word) { return keyword(word, "*"); };
+  expectEffect(EffectKind::Dialog,
+               "dialog " + kind + " " + quoteHostAlways(arg(line, 3)) + " " + quoteHostAlways(arg(line, 4)),
+               [&](const Effect& e) {
+                 return e.str("dialog") == kind && (any(w[3]) || e.str("title") == arg(line, 3)) &&
+                        (any(w[4]) || e.str("text") == arg(line, 4));
+               });
+}
+
+void Session::expectWrote(const Line& line) {
+  const std::string& what = line.words[1].text;
+  const std::string& key = arg(line, 2);
+  const std::string& value = arg(line, 3);
+  expectEffect(what == "wrote" ? EffectKind::Wrote : EffectKind::WriteFailed,
+               what + " " + key + "=" + quoteHostAlways(value), [&](const Effect& e) {
+                 return e.str("section") == "Tools" && host::emu::equalsNoCase(e.str("key"), key) &&
+                        e.str("value") == value;
+               });
+}
+
+void Session::expectOpened(const Line& line) {
+  const std::string& what = line.words[1].text;
+  expectEffect(what == "opened" ? EffectKind::Opened : EffectKind::OpenFailed,
+               what + " " + arg(line, 2) + " " + quoteHostAlways(arg(line, 3)),
+               [&](const Effect& e) { return e.str("what") == arg(line, 2) && e.str("path") == arg(line, 3); });
+}
+
+void Session::expectLaunched(const Line& line) {
+  const std::string& program = arg(line, 2);
+  const std::string& argument = arg(line, 3);
+  expectEffect(EffectKind::Launched, "launched " + program + " " + quoteHostAlways(argument), [&](const Effect& e) {
+    auto v = e.find("args");
+    auto a = v ? std::get_if<std::vector<std::string>>(v) : nullptr;
+    return e.str("program") == program && a && a->size() == 1 && (*a)[0] == argument;
+  });
 }
 
 }  // namespace vantorix::app

@@ -1,6 +1,7 @@
 #pragma once
 // Plays a session against the emulated desktop: world set-up, a person's actions, answers to
 // dialogs and expectations, with the transcript of what the toolbar did.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/session_commands.h"
 #include "app/session_lexer.h"
 #include "app/session_parser.h"
 #include "app/transcript.h"
@@ -63,11 +65,73 @@ class Session : public host::emu::InputSource {
   using Line = SessionLine;
 
  private:
+  friend std::span<const Command> sessionCommands();
+  friend std::span<const Command> sessionExpectations();
+
   void setUpWorld();
   void execute(const Line& line);
-  void expect(const Line& line);
+  // MESSAGE is host text, as the runner works in; it is said in UTF-8.
   [[noreturn]] void stop(const std::string& message) const;
   void fail(const std::string& expected, const std::string& got);
+
+  // The commands, as the table in session_commands.cpp names them.
+  void playAlias(const Line& line);
+  void playUnalias(const Line& line);
+  void playFile(const Line& line);
+  void playDelete(const Line& line);
+  void playAppWindow(const Line& line);
+  void playOpenWindow(const Line& line);
+  void playObject(const Line& line);
+  void playSelect(const Line& line);
+  void playMenu(const Line& line);
+  void playCompileInfo(const Line& line);
+  void playFailWrite(const Line& line);
+  void playRaise(const Line& line);
+  void playCloseWindow(const Line& line);
+  void playAnswer(const Line& line);
+  void playType(const Line& line);
+  void playBrowse(const Line& line);
+  void playPopup(const Line& line);
+  void playOpenToolbar(const Line& line);
+  void playCloseToolbar(const Line& line);
+  void playTab(const Line& line);
+  void playHover(const Line& line);
+  void playLeave(const Line& line);
+  void playPress(const Line& line);
+  void playRightClick(const Line& line);
+  void playClickObject(const Line& line);
+  void playDragSelect(const Line& line);
+  void playDragObject(const Line& line);
+  void playHostMenu(const Line& line);
+  void playWait(const Line& line);
+  void playSnapshot(const Line& line);
+  void playExpect(const Line& line);
+
+  void expectStatus(const Line& line);
+  void expectTab(const Line& line);
+  void expectShown(const Line& line);
+  void expectAt(const Line& line);
+  void expectDock(const Line& line);
+  void expectCaption(const Line& line);
+  void expectColor(const Line& line);
+  void expectTimer(const Line& line);
+  void expectToolbar(const Line& line);
+  void expectWindow(const Line& line);
+  void expectPosition(const Line& line);
+  void expectProfile(const Line& line);
+  void expectNoProfile(const Line& line);
+  void expectActive(const Line& line);
+  void expectMenu(const Line& line);
+  void expectPointer(const Line& line);
+  void expectNone(const Line& line);
+  void expectSent(const Line& line);
+  void expectDialog(const Line& line);
+  void expectWrote(const Line& line);
+  void expectOpened(const Line& line);
+  void expectLaunched(const Line& line);
+  // Takes the oldest effect of KIND and compares it: WANT is what the line expects.
+  void expectEffect(host::emu::EffectKind kind, const std::string& want,
+                    const std::function<bool(const host::emu::Effect&)>& matches);
 
   host::emu::Window& toolbar();
   host::emu::Window* toolbarOrNull() const;
@@ -78,9 +142,11 @@ class Session : public host::emu::InputSource {
   Target findObject(std::string_view name);
   host::emu::Window& windowNamed(std::string_view title);
   host::emu::Window& designWindow(std::string_view title);
+  // A design window for a person's hand; nothing (and a refused click) while it takes no input.
+  host::emu::Window* designWindowForHand(std::string_view title);
   void pointAt(const Target& t, std::optional<host::emu::Point> local = std::nullopt);
   // An answer line: the open dialog of KIND takes it, or it waits for the next one.
-  void give(const Line& line, const std::string& kind, host::emu::DialogAnswer a);
+  void give(const Line& line, host::emu::DialogKind kind, host::emu::DialogAnswer a);
   // LINE is where the answer was written, when that is not the line being played.
   void checkAnswer(const host::emu::DialogRequest& request, const host::emu::DialogAnswer& a, int line = 0) const;
   // Closing W by the session's hand: refused while a dialog blocks it.
@@ -92,6 +158,7 @@ class Session : public host::emu::InputSource {
   std::int64_t wholeNumber(const Word& w) const;
   // A whole number within the host's range: twips, menu numbers and counts are 32-bit.
   std::int32_t number(const Word& w) const;
+  host::Twips twips(const Word& w) const { return static_cast<host::Twips>(number(w)); }
   // What a file browser answer names must be there when the browser takes it.
   void checkBrowsed(const host::emu::DialogAnswer& a, const std::string& written) const;
   std::filesystem::path hostFile(std::string_view path, bool create);
@@ -112,7 +179,7 @@ class Session : public host::emu::InputSource {
     int line;
     host::emu::DialogAnswer answer;
   };
-  std::map<std::string, std::deque<Queued>> answers_;  // by dialog kind
+  std::array<std::deque<Queued>, host::emu::kDialogKinds> answers_;  // by dialog kind
   // The toolbar's timers as its last opening recorded them (upper-cased object), read once it
   // has closed.
   std::map<std::string, bool> timersRecorded_;

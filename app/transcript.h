@@ -9,6 +9,7 @@ namespace vantorix::app {
 
 enum class TranscriptFormat { Text, Json };
 
+// E's line in host text, as the host's strings are; Transcript::print says it in UTF-8.
 std::string formatText(const host::emu::Effect& e);
 std::string formatJson(const host::emu::Effect& e);
 std::string jsonString(std::string_view s);

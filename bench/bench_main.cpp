@@ -1,11 +1,12 @@
 // What the toolbar's own code costs on top of the bare host calls each step makes.
 // Every step is measured beside its floor in the same run; the table at the end gives the
-// toolbar's share, (step - floor) / floor.
+// toolbar's share, (step - floor) / floor. Neither side prints a transcript: that is the
+// program's work, not the toolbar's nor the host's.
 //
 // vantorix_bench             Google Benchmark times, then the table
-// vantorix_bench --count     each step and floor run kCountIterations times inside its own
-//                            callgrind section (run under valgrind --tool=callgrind
-//                            --instr-atstart=no; scripts/bench-count.sh does it and prints the table)
+// vantorix_bench --count     each step and floor run inside its own callgrind section, 200 times
+//                            (5 times on 100,000 windows); run under valgrind --tool=callgrind
+//                            --instr-atstart=no (scripts/bench-count.sh does it and prints the table)
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <valgrind/callgrind.h>
@@ -36,31 +37,45 @@ namespace fs = std::filesystem;
 namespace app = vantorix::app;
 
 constexpr int kCountIterations = 200;
+constexpr int kCountIterationsOnTheLargest = 5;  // 100,000 windows
 
-// A desktop with N design forms and the toolbar open on tab 2.
+// A title as long as a person's: "Form : :WORK:" and a file name, 20 to 40 characters in all.
+std::string title(std::string_view kind, std::string_view extension, int i) {
+  std::string stem = "ORDERS" + std::to_string(i);
+  stem.resize(4 + static_cast<std::size_t>(i) % 16, 'X');
+  std::string t(kind);
+  t += " : :WORK:";
+  t += stem;
+  t += extension;
+  return t;
+}
+
+// A desktop with N design forms, or N design forms under one design report, and the toolbar
+// open on tab 2. The recorder keeps no sink: no transcript is printed.
 class Desktop {
  public:
-  explicit Desktop(int windows, std::string_view extra = "") {
+  explicit Desktop(int windows, std::string_view extra = "", bool reportOnTop = false) {
     app::SessionOptions o;
     o.addonDir = VTB_ADDON_DIR;
     o.out = &out_;
     o.err = &err_;
     o.closeAtEnd = false;
     session_ = std::make_unique<app::Session>("bench", o);
-    std::string text = std::string(extra) + "open-toolbar\ntab 2\n";
+    std::string text(extra);
+    text += "open-toolbar\ntab 2\n";
     if (session_->run(text) != 0) throw std::runtime_error("set-up failed: " + err_.str());
     Host& h = host();
     h.recorder().setQueuedKinds({});  // nothing waits for an expectation here
+    h.recorder().clearSinks();
     for (int i = 0; i < windows; ++i)
-      h.openWindow("Form : F" + std::to_string(i) + ".FSL", host::emu::WindowKind::Form, host::emu::Mode::Design);
+      h.openWindow(title("Form", ".FSL", i), host::emu::WindowKind::Form, host::emu::Mode::Design);
+    if (reportOnTop) h.openWindow(title("Report", ".RSL", 7), host::emu::WindowKind::Report, host::emu::Mode::Design);
     for (Window* w : h.windows())
       if (w->def && w->title == "VANTORIX") toolbar_ = w;
-    out_.str("");
   }
   Host& host() { return session_->host(); }
   Window& toolbar() { return *toolbar_; }
   Node& object(std::string_view name) { return *host().findObject(*toolbar_, name); }
-  void quiet() { out_.str(""); }  // the transcript would otherwise grow through the run
 
  private:
   std::ostringstream out_, err_;
@@ -88,14 +103,13 @@ std::vector<Step> steps() {
   for (int windows : {10, 1000, 100000}) {
     // Appended: GCC 12 at -O3 takes "/" + std::string for an overlapping copy (-Wrestrict).
     std::string n = std::string("/").append(std::to_string(windows));
-    // One press of "Align Left" as the host delivers it: runMenuActionXcm(MenuAlignLeft).
+    // One press of "Align Left" as the host delivers it: runMenuActionXcm(MenuAlignLeft), with a
+    // design form on top.
     out.push_back({"Dispatch" + n, [windows] {
                      auto d = std::make_shared<Desktop>(windows);
                      Node* button = &d->object("Align Left");
-                     return std::function<void()>([d, button] {
-                       d->host().send(d->toolbar(), *button, host::EventKind::PushButton);
-                       d->quiet();
-                     });
+                     return std::function<void()>(
+                         [d, button] { d->host().send(d->toolbar(), *button, host::EventKind::PushButton); });
                    }});
     // The host calls that press makes: three lists, one attach, isDesign twice, isAssigned,
     // moveto, menuAction.
@@ -113,36 +127,59 @@ std::vector<Step> steps() {
                        benchmark::DoNotOptimize(f.isDesign());
                        f.moveto();
                        f.menuAction(7205);
-                       d->quiet();
+                     });
+                   }});
+    // The same press with a design report on top of the forms: the toolbar looks for the title
+    // among all the forms first, then among the reports.
+    out.push_back({"DispatchReport" + n, [windows] {
+                     auto d = std::make_shared<Desktop>(windows, "", true);
+                     Node* button = &d->object("Align Left");
+                     return std::function<void()>(
+                         [d, button] { d->host().send(d->toolbar(), *button, host::EventKind::PushButton); });
+                   }});
+    out.push_back({"DispatchReportFloor" + n, [windows] {
+                     auto d = std::make_shared<Desktop>(windows, "", true);
+                     return std::function<void()>([d] {
+                       host::Report r;
+                       std::vector<std::string> desktop, forms, reports;
+                       host::enumDesktopWindowNames(desktop);
+                       host::enumFormNames(forms);
+                       host::enumReportNames(reports);
+                       r.attach(desktop.front());
+                       benchmark::DoNotOptimize(r.isDesign());
+                       benchmark::DoNotOptimize(r.isAssigned());
+                       benchmark::DoNotOptimize(r.isDesign());
+                       r.bringToTop();
+                       r.menuAction(7205);
                      });
                    }});
   }
   // One docking tick: the form's timer event.
   out.push_back({"DockTick", [] {
                    auto d = std::make_shared<Desktop>(0);
-                   return std::function<void()>([d] {
-                     d->host().send(d->toolbar(), *d->toolbar().form, host::EventKind::Timer);
-                     d->quiet();
-                   });
+                   return std::function<void()>(
+                       [d] { d->host().send(d->toolbar(), *d->toolbar().form, host::EventKind::Timer); });
                  }});
+  // The tick's host calls: the selected tab's record number, the application window's place, the
+  // toolbar's new place.
   out.push_back({"DockTickFloor", [] {
                    auto d = std::make_shared<Desktop>(0);
-                   return std::function<void()>([d] {
+                   host::UIObject record =
+                       host::emu::Access::object(d->toolbar().id, d->object("tab1").children[1]->id);
+                   return std::function<void()>([d, record] {
                      host::Form f = host::emu::Access::form(d->toolbar().id);
                      host::Twips x, y, w, h;
+                     benchmark::DoNotOptimize(record.recno());
                      host::Application::getPosition(x, y, w, h);
                      f.setPosition(x + 60, y + 600, w - 120, 615);
-                     d->quiet();
                    });
                  }});
   // One zoom tick on tab 3: the caption read back from the menu's check marks.
   out.push_back({"ZoomTick", [] {
                    auto d = std::make_shared<Desktop>(1, "menu \"400 %\" checked\n");
                    Node* zoom = &d->object("ZoomButton");
-                   return std::function<void()>([d, zoom] {
-                     d->host().send(d->toolbar(), *zoom, host::EventKind::Timer);
-                     d->quiet();
-                   });
+                   return std::function<void()>(
+                       [d, zoom] { d->host().send(d->toolbar(), *zoom, host::EventKind::Timer); });
                  }});
   out.push_back({"ZoomTickFloor", [] {
                    auto d = std::make_shared<Desktop>(1, "menu \"400 %\" checked\n");
@@ -151,16 +188,12 @@ std::vector<Step> steps() {
                      for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
                        benchmark::DoNotOptimize(host::getMenuChoiceAttribute(z));
                      button.setLabelText("400 %");
-                     d->quiet();
                    });
                  }});
   // Opening the toolbar with a profile of six tools and the tab table, then closing it.
   out.push_back({"OpenToolbar", [] {
                    auto d = std::make_shared<Desktop>(1, kSixTools);
-                   return std::function<void()>([d] {
-                     d->host().closeWindow(*d->host().openForm(":VTB:VANTORIX"));
-                     d->quiet();
-                   });
+                   return std::function<void()>([d] { d->host().closeWindow(*d->host().openForm(":VTB:VANTORIX")); });
                  }});
   // The host's part of that: the same form from the same tables with no code behind it, and the
   // host calls the toolbar's handlers make while it opens (binding them, the profile read, the six
@@ -205,7 +238,6 @@ std::vector<Step> steps() {
                      self.setTimer(300);
                      f.setSeeMouseMove(true);
                      d->host().closeWindow(*w);
-                     d->quiet();
                    });
                  }});
   // Drawing the toolbar on tab 2 to a PNG file.
@@ -267,14 +299,16 @@ void printTable(const std::map<std::string, double>& times, const char* unit) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "--count") {
     for (const Step& s : steps()) {
-      if (s.name.ends_with("/100000")) continue;  // too slow under callgrind
+      int times = s.name.ends_with("/100000") ? kCountIterationsOnTheLargest : kCountIterations;
       auto body = s.setUp();
       body();  // the first call warms caches and lazy set-up
       CALLGRIND_START_INSTRUMENTATION;
-      for (int i = 0; i < kCountIterations; ++i) body();
+      for (int i = 0; i < times; ++i) body();
       CALLGRIND_STOP_INSTRUMENTATION;
-      CALLGRIND_DUMP_STATS_AT(s.name.c_str());
-      std::printf("counted %s x %d\n", s.name.c_str(), kCountIterations);
+      // The section says how many times it ran, for the table's division.
+      std::string section = s.name + " x " + std::to_string(times);
+      CALLGRIND_DUMP_STATS_AT(section.c_str());
+      std::printf("counted %s\n", section.c_str());
     }
     return 0;
   }

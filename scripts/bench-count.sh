@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Instruction counts of every benchmark step beside its floor, under callgrind: they do not
-# move with the machine's load. Prints the table of the toolbar's share of each floor.
+# move with the machine's load. Prints the table of the toolbar's share of each floor. The rows
+# on 100,000 windows run only a few times: their set-up alone takes minutes under valgrind.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
@@ -12,10 +13,11 @@ import glob, re, sys
 counts = {}
 for f in glob.glob(sys.argv[1] + "/cg.*"):
     text = open(f, errors="replace").read()
-    part = re.search(r"^desc: Trigger: Client Request: (.+)$", text, re.M)
+    # Each section is named "STEP x TIMES": the times it ran.
+    part = re.search(r"^desc: Trigger: Client Request: (.+) x (\d+)$", text, re.M)
     total = re.search(r"^totals: (\d+)", text, re.M)
     if part and total:
-        counts[part.group(1)] = int(total.group(1)) / 200
+        counts[part.group(1)] = int(total.group(1)) / int(part.group(2))
 print(f"{'step':22} {'instructions':>14} {'floor':>14}   toolbar's share of the floor")
 for name, n in sorted(counts.items()):
     if "Floor" in name:

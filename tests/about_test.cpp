@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "host/emu/host.h"
 #include "session_fixture.h"
 
@@ -133,7 +134,7 @@ TEST_P(ViewReadme, StartsWriteOnThePathAndKeepsTheFormOpen) {
   EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err << "\n" << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ViewReadme, ::testing::ValuesIn(kReadmeCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ViewReadme, ::testing::ValuesIn(kReadmeCases), testing::ByWhat());
 
 TEST(AboutBox, WriteGetsTheRealDocumentEvenThroughAnAwkwardFolderName) {
   TempDir seen;
@@ -216,7 +217,7 @@ expect toolbar open
   EXPECT_EQ(line.find(fs::temp_directory_path().string()), std::string::npos) << c.what << ": " << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenAboutModule, ::testing::ValuesIn(kBrokenModules));
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenAboutModule, ::testing::ValuesIn(kBrokenModules), testing::ByWhat());
 
 // The about form opened on its own, its tree read back.
 class AboutLayout : public ::testing::Test {

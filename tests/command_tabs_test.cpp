@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "host/emu/host.h"
 #include "session_fixture.h"
 
@@ -132,6 +133,8 @@ const Centring kCentring[] = {
     {"in a report", "report", "30 7 800 390", "Center Vertically", "30 25 800 390"},
 };
 
+void PrintTo(const Centring& c, std::ostream* os) { *os << c.what; }
+
 class CentringArithmetic : public ::testing::TestWithParam<Centring> {};
 
 // clang-format off
@@ -153,7 +156,7 @@ expect none sent
 }
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Cases, CentringArithmetic, ::testing::ValuesIn(kCentring));
+INSTANTIATE_TEST_SUITE_P(Cases, CentringArithmetic, ::testing::ValuesIn(kCentring), testing::ByWhat());
 
 TEST(LayoutTools, CentresEachSelectedObjectInItsOwnContainer) {
   EXPECT_SESSION_PASSES(R"(form "Form : A" design
@@ -202,6 +205,8 @@ const Refusal kRefusals[] = {
     {"no design target at all", "window \"Project Viewer\"\n", ""},
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
+
 class SelectionButtons : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(SelectionButtons, SayWhatIsMissingOnceAndMoveNothing) {
@@ -220,7 +225,7 @@ expect position "Form : A" A 100 100 500 300
 )");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SelectionButtons, ::testing::ValuesIn(kRefusals));
+INSTANTIATE_TEST_SUITE_P(Cases, SelectionButtons, ::testing::ValuesIn(kRefusals), testing::ByWhat());
 
 TEST(LayoutTools, RefusedGroupingShowsNothingAndTheToolbarGoesOn) {
   auto run = testing::play(R"(form "Form : A" design
@@ -257,6 +262,8 @@ const NoTarget kNoTargets[] = {
     {"a report in run mode over a design form", "report \"Report : R\" run\n"},
 };
 
+void PrintTo(const NoTarget& c, std::ostream* os) { *os << c.what; }
+
 class WithoutATarget : public ::testing::TestWithParam<NoTarget> {};
 
 // Only the compile box shows; deliver asks nothing here because the debug choice is unchecked.
@@ -288,7 +295,7 @@ expect none sent
     EXPECT_EQ(run.out.find(none), std::string::npos) << none << " in\n" << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WithoutATarget, ::testing::ValuesIn(kNoTargets));
+INSTANTIATE_TEST_SUITE_P(Cases, WithoutATarget, ::testing::ValuesIn(kNoTargets), testing::ByWhat());
 
 TEST(LayoutTools, TheHostCarriesOutTheCommandsOnTheSelection) {
   auto run = testing::play(R"(form "Form : A" design
@@ -387,6 +394,8 @@ const CompileCase kCompile[] = {
     {"no design target: the box still shows", "compile-info 7 8 9\n", "", compileBox("", "", "")},
 };
 
+void PrintTo(const CompileCase& c, std::ostream* os) { *os << c.what; }
+
 class Compile : public ::testing::TestWithParam<CompileCase> {};
 
 TEST_P(Compile, SendsItsKeysAndShowsTheThreeLines) {
@@ -401,7 +410,7 @@ TEST_P(Compile, SendsItsKeysAndShowsTheThreeLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Compile, ::testing::ValuesIn(kCompile));
+INSTANTIATE_TEST_SUITE_P(Cases, Compile, ::testing::ValuesIn(kCompile), testing::ByWhat());
 
 constexpr const char* kQuestion =
     R"("The \"Compile with Debug\" menu item is checked.  It is recommended that before forms are delivered, this item be un-checked.  Would you like me to uncheck \"Compile with Debug\" before delivering this form?")";
@@ -432,6 +441,8 @@ std::vector<std::string> words(const std::string& s) {
   return out;
 }
 
+void PrintTo(const DeliverCase& c, std::ostream* os) { *os << c.what; }
+
 class Deliver : public ::testing::TestWithParam<DeliverCase> {};
 
 TEST_P(Deliver, AsksForEachCheckedLabelThenDelivers) {
@@ -447,7 +458,7 @@ TEST_P(Deliver, AsksForEachCheckedLabelThenDelivers) {
   EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err << "\n" << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Deliver, ::testing::ValuesIn(kDeliver));
+INSTANTIATE_TEST_SUITE_P(Cases, Deliver, ::testing::ValuesIn(kDeliver), testing::ByWhat());
 
 TEST(DeliverOrder, BothLabelsAreReadBeforeAnyQuestionAndEachAnswerIsActedOnAtOnce) {
   // The first question unchecks the other labelling: read late, it would ask only once.
@@ -461,7 +472,8 @@ answer Yes
 press "Deliver Form/Report"
 )",
                          [](const DialogRequest& r, Host& h) {
-                           if (r.kind == "msgQuestion") h.setMenuChoice("Com&pile with Debug", false);
+                           if (r.kind == host::emu::DialogKind::MsgQuestion)
+                             h.setMenuChoice("Com&pile with Debug", false);
                          });
   ASSERT_EQ(run.code, 0) << run.err << run.out;
   std::size_t at = where(run.out, "dialog msgQuestion");
@@ -553,6 +565,8 @@ const PopupCase kPopups[] = {
     {"no target and no zoom checked", "", "\"25 %\"", "", "", "\"25 %\"", "Zoom"},
 };
 
+void PrintTo(const PopupCase& c, std::ostream* os) { *os << c.what; }
+
 class ZoomPopup : public ::testing::TestWithParam<PopupCase> {};
 
 TEST_P(ZoomPopup, OffersTheFiveWithTheCurrentCheckedAndSetsTheCaption) {
@@ -565,7 +579,7 @@ TEST_P(ZoomPopup, OffersTheFiveWithTheCurrentCheckedAndSetsTheCaption) {
                       "menu \"&Compile with Debug\" checked\nanswer No\n" +
                       "press \"Deliver Form/Report\"\nwait 1000\nexpect caption ZoomButton " + c.captionLater + "\n",
                   [&](const DialogRequest& r, Host& h) {
-                    if (r.kind == "popup") offered = r.items;
+                    if (r.kind == host::emu::DialogKind::Popup) offered = r.items;
                     if (Window* t = toolbarWindow(h)) activatedByClick.push_back(t->mouseActivate);
                   });
   EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err << "\n" << run.out;
@@ -577,7 +591,7 @@ TEST_P(ZoomPopup, OffersTheFiveWithTheCurrentCheckedAndSetsTheCaption) {
   EXPECT_EQ(activatedByClick, (std::vector<bool>{true, false})) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ZoomPopup, ::testing::ValuesIn(kPopups));
+INSTANTIATE_TEST_SUITE_P(Cases, ZoomPopup, ::testing::ValuesIn(kPopups), testing::ByWhat());
 
 }  // namespace
 }  // namespace vantorix

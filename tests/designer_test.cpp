@@ -35,7 +35,7 @@ class Designer : public ::testing::Test {
  protected:
   Designer() {
     host.recorder().addSink([this](const Effect& e) {
-      if (e.kind == "design") effects.push_back(e);
+      if (e.kind == host::emu::EffectKind::Design) effects.push_back(e);
     });
     host.addDesignObject(w, "A", "", {100, 200, 1000, 300});
     host.addDesignObject(w, "B", "", {400, 900, 600, 500});

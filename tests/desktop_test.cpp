@@ -2,8 +2,10 @@
 // keystrokes reach, a menu bar for each window, and dialogs that own the desktop while they wait.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/desktop_scene.h"
 #include "session_fixture.h"
 
 namespace vantorix {
@@ -244,6 +246,33 @@ expect active "Form : B"
   EXPECT_EQ(count(run.out, "refused \"VANTORIX\""), 1u) << run.out;
   EXPECT_EQ(count(run.out, "refused \"Form : A\""), 1u) << run.out;
   EXPECT_NE(run.out.find("answer msgQuestion -> \"Yes\""), std::string::npos) << run.out;
+}
+
+// The page is told each open dialog's kind by the name sessions use for it.
+TEST(Dialogs, TheDesktopPageNamesADialogByItsKind) {
+  app::SessionOptions o;
+  std::vector<std::string> kinds;
+  o.afterLine = [&](const app::SessionLine& line, host::emu::Host& h) {
+    if (line.words[0].text != "expect") return;
+    auto scene = nlohmann::json::parse(app::sceneJson(h, {}));
+    for (const auto& w : scene["windows"])
+      if (w.contains("dialog")) kinds.push_back(w["dialog"]["kind"].get<std::string>());
+  };
+  auto run = testing::play(R"(form "Form : A" design
+menu "&Compile with Debug" checked "Form : A"
+open-toolbar
+tab 3
+press "Deliver Form/Report"
+expect active msgQuestion
+answer No
+tab 4
+right-click ToolButton1
+expect active Browse
+browse cancel
+)",
+                           o);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(kinds, (std::vector<std::string>{"msgQuestion", "fileBrowser"}));
 }
 
 TEST(Dialogs, APressOfItsButtonAnswersIt) {

@@ -1,6 +1,7 @@
 // Which window a command reaches: the lookup of the topmost design window and the two senders.
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "session_fixture.h"
 
 namespace vantorix {
@@ -144,7 +145,7 @@ TEST_P(Dispatch, ReachesTheRightWindow) {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Dispatch, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, Dispatch, ::testing::ValuesIn(kCases), testing::ByWhat());
 
 }  // namespace
 }  // namespace vantorix

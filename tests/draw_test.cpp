@@ -304,6 +304,50 @@ TEST_F(DrawTest, TextThatIsNotUtf8StillShowsAndLeavesTheRestDrawn) {
   EXPECT_EQ(img.at(125, 175), host::Red);
 }
 
+// Host text is Windows-1252: "Gr\xF6\xDF" "e" is drawn as cairo draws "Größe" in the same font, not as
+// "Gr??e". The ink is measured against cairo's own rendering of the UTF-8 text.
+TEST_F(DrawTest, HostTextIsDrawnInItsCodePage) {
+  constexpr int kScale = 4;
+  const host::Font font{"Arial", 20, 400};
+  auto inkWidth = [&](const std::string& utf8) {
+    auto* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1200, 400);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_font_face(cr, vantorix::app::fonts::fontFace(font.face, vantorix::app::fonts::Weight::Normal));
+    cairo_set_font_size(cr, font.points * 20.0 / 15 * kScale);
+    cairo_move_to(cr, 20, 200);
+    cairo_show_text(cr, utf8.c_str());
+    cairo_surface_flush(s);
+    cairo_surface_write_to_png(s, png.c_str());
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    Ink ink = inkOf(readPng(png), host::White);
+    return ink.x1 - ink.x0 + 1;
+  };
+  const struct {
+    std::string host, utf8, wrong;
+  } cases[] = {
+      {"Gr\xF6\xDF"
+       "e",
+       "Größe", "Gr??e"},
+      {"\x80\x89\x99", "€‰™", "???"},
+  };
+  Node& t = object("text1", {150, 150, 4200, 1500}, host::Transparent);
+  t.kind = host::ObjectKind::Text;
+  t.look.frame = host::Frame::None;
+  t.look.font = font;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    int want = inkWidth(c.utf8);
+    ASSERT_GT(std::abs(want - inkWidth(c.wrong)), 2) << "the case cannot tell the two apart";
+    t.text = c.host;
+    Ink ink = inkOf(draw(kScale), kPageColor);
+    EXPECT_NEAR(ink.x1 - ink.x0 + 1, want, 1);
+  }
+}
+
 TEST_F(DrawTest, LinesRunAlongTheirRectangleAsThickAsTheirWidth) {
   struct Case {
     host::emu::Rect r;

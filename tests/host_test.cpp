@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
+#include <stdexcept>
 
 #include "host/emu/access.h"
 #include "session_fixture.h"
@@ -47,6 +49,33 @@ class Events : public ::testing::Test {
   Node *box = nullptr, *button = nullptr, *label = nullptr, *other = nullptr;
   std::vector<std::string> seen;
 };
+
+// Each kind has a name of its own, and the name gives the kind back: the transcript's words and
+// the enumerators are one table.
+template <class E>
+void expectNamesOfTheirOwn(std::size_t count) {
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < count; ++i) {
+    E k = static_cast<E>(i);
+    const std::string& name = kindName(k);
+    EXPECT_FALSE(name.empty()) << i;
+    EXPECT_TRUE(seen.insert(name).second) << name;
+    E back{};
+    EXPECT_TRUE(kindNamed(name, back)) << name;
+    EXPECT_EQ(back, k) << name;
+    EXPECT_TRUE(NamedKind<E>(name) == name);
+  }
+  E none{};
+  EXPECT_FALSE(kindNamed("nonsense", none));
+  EXPECT_THROW(NamedKind<E>("nonsense"), std::invalid_argument);
+}
+
+TEST(Kinds, EveryKindHasANameOfItsOwn) {
+  expectNamesOfTheirOwn<EffectKind>(kEffectKinds);
+  expectNamesOfTheirOwn<DialogKind>(kDialogKinds);
+  EXPECT_EQ(kindName(EffectKind::WriteFailed), "write-failed");
+  EXPECT_EQ(kindName(DialogKind::FileBrowser), "fileBrowser");
+}
 
 TEST_F(Events, TheFormSeesObjectEventsFirstAsAPreFilter) {
   log(*w->form, EventKind::MouseClick);

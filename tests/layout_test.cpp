@@ -1,12 +1,12 @@
 // The toolbar's objects as the host holds them once the form is open.
 #include <gtest/gtest.h>
-
-#include "host/emu/access.h"
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "host/emu/access.h"
 #include "host/emu/host.h"
 #include "session_fixture.h"
 
@@ -128,24 +128,45 @@ TEST(Layout, FourTabRecordsSideBySideWithTheTableLabels) {
   }
 }
 
-TEST(Layout, AShortTableKeepsItsRowsAndFillsTheRestFromTheBuiltInLabels) {
-  fs::path addon = fs::temp_directory_path() / ("vtb-addon-" + std::to_string(::getpid()));
-  fs::create_directories(addon);
-  for (const auto& e : fs::directory_iterator(VTB_ADDON_DIR))
-    fs::copy_file(e.path(), addon / e.path().filename(), fs::copy_options::overwrite_existing);
-  std::string cmd = std::string(VTB_MKTABLABEL) + " '" + (addon / "TABLABEL.DB").string() + "' One Two";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  {
-    Opened t("open-toolbar\nexpect dialog errorShow Error \"Table :VTB:TABLABEL.DB holds 2 rows; 4 are needed\"\n",
-             addon);
-    EXPECT_EQ(t.code, 0) << t.err();
-    Node& strip = t.object("tab1");
-    ASSERT_EQ(strip.children.size(), 4u);
-    const char* labels[] = {"One", "Two", "Design", "Tools"};
-    for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(strip.children[i]->child("Tab1_Inactive")->child("TabLabel1")->text, labels[i]);
+// The built add-on with a TABLABEL.DB of LABELS (UTF-8, as mktablabel takes them) in its place.
+class AddonWithLabels {
+ public:
+  explicit AddonWithLabels(const std::string& labels) {
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(VTB_ADDON_DIR))
+      fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+    std::string cmd = std::string(VTB_MKTABLABEL) + " '" + (dir / "TABLABEL.DB").string() + "' " + labels;
+    made = std::system(cmd.c_str()) == 0;
   }
-  fs::remove_all(addon);
+  ~AddonWithLabels() { fs::remove_all(dir); }
+  fs::path dir = fs::temp_directory_path() / ("vtb-addon-" + std::to_string(::getpid()));
+  bool made = false;
+};
+
+TEST(Layout, AShortTableKeepsItsRowsAndFillsTheRestFromTheBuiltInLabels) {
+  AddonWithLabels addon("One Two");
+  ASSERT_TRUE(addon.made);
+  Opened t("open-toolbar\nexpect dialog errorShow Error \"Table :VTB:TABLABEL.DB holds 2 rows; 4 are needed\"\n",
+           addon.dir);
+  EXPECT_EQ(t.code, 0) << t.err();
+  Node& strip = t.object("tab1");
+  ASSERT_EQ(strip.children.size(), 4u);
+  const char* labels[] = {"One", "Two", "Design", "Tools"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(strip.children[i]->child("Tab1_Inactive")->child("TabLabel1")->text, labels[i]);
+}
+
+// The table holds its labels in code page 1252, and the host shows them as host text.
+TEST(Layout, TheTablesLabelsAreHostText) {
+  AddonWithLabels addon("Größe Layout Design '€uro'");
+  ASSERT_TRUE(addon.made);
+  Opened t("open-toolbar\nexpect none dialog\n", addon.dir);
+  EXPECT_EQ(t.code, 0) << t.err();
+  Node& strip = t.object("tab1");
+  ASSERT_EQ(strip.children.size(), 4u);
+  EXPECT_EQ(strip.children[0]->child("Tab1_Inactive")->child("TabLabel1")->text,
+            "Gr\xF6\xDF"
+            "e");
+  EXPECT_EQ(strip.children[3]->child("Tab1_Active")->child("TabLabel1")->text, "\x80uro");
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ TEST(Program, ConventionsOfTheCommandLine) {
   const Invocation cases[] = {
       {"--help", 0, "usage: vantorix run FILE", ""},
       {"--version", 0, "vantorix 1.1.0", ""},
+      {"help session", 0, "\n  file PATH [TEXT]  ", ""},
+      {"help session", 0, "\n  expect caption NAME TEXT  ", ""},
+      {"help sessions", 2, "", "help takes only \"session\""},
       {"", 2, "", "usage:"},
       {"frobnicate", 2, "", "unknown command frobnicate"},
       {"run /no/such/file.session", 2, "", "/no/such/file.session: cannot read the session file"},

@@ -3,7 +3,9 @@
 
 #include <chrono>
 
+#include "app/session_commands.h"
 #include "app/session_lexer.h"
+#include "app/session_parser.h"
 #include "session_fixture.h"
 
 namespace vantorix::app {
@@ -39,11 +41,46 @@ TEST(SessionLexer, SplitsQuotesAndComments) {
 }
 
 TEST(SessionLexer, QuoteRoundTrips) {
-  for (std::string s : {"plain", "Align Left", "a\"b", "tab\there", "", "C:\\WORK"}) {
+  for (std::string s : {"plain", "Align Left", "a\"b", "tab\there", "", "C:\\WORK", "Größe",
+                        "Gr\xF6\xDF"
+                        "e",
+                        "\xC3", "\xE2\x82"}) {
     auto r = lexLine("x " + quote(s));
-    ASSERT_TRUE(r.error.empty()) << s;
+    ASSERT_TRUE(r.error.empty()) << s << ": " << r.error;
     ASSERT_EQ(r.words.size(), 2u) << s;
     EXPECT_EQ(r.words[1].text, s);
+  }
+}
+
+// Each word also as the host takes it: UTF-8 converted to Windows-1252, \xNN as that byte.
+TEST(SessionLexer, GivesEachWordAsHostText) {
+  const struct {
+    const char* line;
+    std::string host;   // of the second word
+    std::string lacks;  // when it has no host text
+  } cases[] = {
+      {"type Größe",
+       "Gr\xF6\xDF"
+       "e",
+       ""},
+      {"type \"Gr\\xF6\\xDFe\"",
+       "Gr\xF6\xDF"
+       "e",
+       ""},
+      {"type \"\\xC3\\xB6 is not ö\"", "\xC3\xB6 is not \xF6", ""},  // raw bytes stay raw
+      {"type \"€\\x80\"", "\x80\x80", ""},
+      {"type \"\\x00\"", std::string(1, '\0'), ""},
+      {"type C:\\xF6", "C:\\xF6", ""},  // no escape outside quotes
+      {"type \"a\\tb\"", "a\tb", ""},
+      {"type \"\\xF6 日本\"", "", "日"},
+      {"type Ā", "", "Ā"},
+  };
+  for (const auto& c : cases) {
+    auto r = lexLine(c.line);
+    ASSERT_TRUE(r.error.empty()) << c.line << ": " << r.error;
+    ASSERT_EQ(r.words.size(), 2u) << c.line;
+    EXPECT_EQ(r.words[1].host, c.host) << c.line;
+    EXPECT_EQ(r.words[1].lacks, c.lacks) << c.line;
   }
 }
 
@@ -71,6 +108,37 @@ TEST(SessionErrors, NameTheFileAndLineAndStopWithTwo) {
     auto r = testing::play(c.text);
     EXPECT_EQ(r.code, 2) << c.text << "\n" << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << c.text << "\nstderr: " << r.err;
+  }
+}
+
+// Every command and expectation of the table is refused with a word too few or too many, and
+// the message says how many it takes.
+TEST(SessionErrors, EveryCommandTakesTheWordsOfItsRow) {
+  auto words = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += " w";
+    return out;
+  };
+  auto refused = [](const std::string& line, const std::string& head, const Command& c) {
+    return checkSession("t", line).find("\"" + head + "\" takes " + c.wordCount() + " words") != std::string::npos;
+  };
+  for (const Command& c : sessionCommands()) {
+    SCOPED_TRACE(c.name);
+    std::string name(c.name);
+    if (c.least > 0) {
+      EXPECT_TRUE(refused(name + words(c.least - 1), name, c));
+    }
+    if (c.most >= 0) {
+      EXPECT_TRUE(refused(name + words(c.most + 1), name, c));
+    }
+  }
+  for (const Command& e : sessionExpectations()) {
+    SCOPED_TRACE(e.name);
+    std::string line = "expect " + std::string(e.name);
+    if (e.least > 0) {
+      EXPECT_TRUE(refused(line + words(e.least - 1), line, e));
+    }
+    EXPECT_TRUE(refused(line + words(e.most + 1), line, e));
   }
 }
 

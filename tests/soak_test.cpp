@@ -67,7 +67,7 @@ TEST(Soak, ADayOfDockingTicksPressesAndTabChanges) {
     app::Session s("day.session", o);
     int code = s.run(dayOfUse(hours));
     ASSERT_EQ(code, 0) << err.str();
-    docks = s.host().recorder().count("dock");
+    docks = s.host().recorder().count(host::emu::EffectKind::Dock);
   }
   // Every 300 ms tick docked, and each tab change docked once more.
   EXPECT_GE(docks, hours * 3600 * 1000 / 300);

@@ -33,6 +33,8 @@ struct TabCase {
   const char* zoomTimer;
 };
 
+void PrintTo(const TabCase& c, std::ostream* os) { *os << "tab " << c.tab; }
+
 class TabChange : public ::testing::TestWithParam<TabCase> {};
 
 TEST_P(TabChange, ShowsItsBoxMovesStripAndStatusAndExpands) {

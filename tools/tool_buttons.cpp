@@ -43,13 +43,8 @@ int slotOf(std::string_view buttonNameS) {
 
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
 
-// Labels are host text in UTF-8; the limit is on characters, so "Größe" is five of them.
-std::size_t characters(std::string_view text) {
-  std::size_t count = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  return count;
-}
+// Labels are host text, one byte a character: "Größe" is five of them.
+std::size_t characters(std::string_view text) { return text.size(); }
 
 // A line break, a tab or another control byte would split or spoil the label's line in the
 // profile file, after the path had been written: such a label is refused at the prompt.

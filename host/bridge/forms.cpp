@@ -9,6 +9,7 @@
 namespace host {
 
 using emu::Access;
+using emu::EffectKind;
 using emu::Host;
 using emu::Mode;
 using emu::Node;
@@ -44,9 +45,9 @@ bool WindowHandle::isDesign() const {
 void WindowHandle::menuAction(int action) {
   Host& h = Host::current();
   Window* w = h.window(window_);
-  h.record("sent", {{"menu", std::int64_t{action}},
-                    {"target", w ? w->name() : std::string("none")},
-                    {"window", w ? w->name() : std::string("none")}});
+  h.record(EffectKind::Sent, {{"menu", std::int64_t{action}},
+                              {"target", w ? w->name() : std::string("none")},
+                              {"window", w ? w->name() : std::string("none")}});
   h.menuActionIn(w, action);
 }
 
@@ -77,11 +78,11 @@ void WindowHandle::setPosition(Twips x, Twips y, Twips wd, Twips ht) {
   Window& w = live(window_);
   w.pos = {x, y, wd, ht};
   w.form->r = {0, 0, wd, ht};
-  h.record("dock", {{"window", w.name()},
-                    {"x", std::int64_t{x}},
-                    {"y", std::int64_t{y}},
-                    {"w", std::int64_t{wd}},
-                    {"h", std::int64_t{ht}}});
+  h.record(EffectKind::Dock, {{"window", w.name()},
+                              {"x", std::int64_t{x}},
+                              {"y", std::int64_t{y}},
+                              {"w", std::int64_t{wd}},
+                              {"h", std::int64_t{ht}}});
 }
 
 std::string WindowHandle::title() const { return live(window_).name(); }
@@ -104,7 +105,8 @@ void Form::moveto() {
 namespace {
 // What a module opened or ran, by the path it gave: "opened", or "open-failed" when the host refused.
 void recordOpen(Host& h, const char* what, std::string_view path, bool ok) {
-  h.record(ok ? "opened" : "open-failed", {{"what", std::string(what)}, {"path", std::string(path)}, {"ok", ok}});
+  h.record(ok ? EffectKind::Opened : EffectKind::OpenFailed,
+           {{"what", std::string(what)}, {"path", std::string(path)}, {"ok", ok}});
 }
 }  // namespace
 
@@ -215,9 +217,9 @@ void menuAction(int action) {
   Host& h = Host::current();
   // With no window named, the command goes to the window whose menu bar the host shows.
   Window* shown = h.shownBarWindow();
-  h.record("sent", {{"menu", std::int64_t{action}},
-                    {"target", std::string("none")},
-                    {"window", shown ? shown->name() : std::string("none")}});
+  h.record(EffectKind::Sent, {{"menu", std::int64_t{action}},
+                              {"target", std::string("none")},
+                              {"window", shown ? shown->name() : std::string("none")}});
   h.menuActionIn(shown, action);
 }
 

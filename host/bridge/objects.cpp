@@ -9,6 +9,7 @@
 namespace host {
 
 using emu::Access;
+using emu::EffectKind;
 using emu::Host;
 using emu::Node;
 using emu::Window;
@@ -135,7 +136,7 @@ void UIObject::setVisible(bool visible) {
   Bound b = bound(*this);
   if (b.node.visible == visible) return;
   b.node.visible = visible;
-  b.host.record(visible ? "shown" : "hidden", {{"object", b.host.objectName(b.window, b.node)}});
+  b.host.record(visible ? EffectKind::Shown : EffectKind::Hidden, {{"object", b.host.objectName(b.window, b.node)}});
 }
 
 void UIObject::getPosition(Twips& x, Twips& y, Twips& w, Twips& h) const {
@@ -150,12 +151,12 @@ void UIObject::setPosition(Twips x, Twips y, Twips w, Twips h) {
   Bound b = bound(*this);
   b.node.r = {x, y, w, h};
   if (isDesignObject(b.window))
-    b.host.record("moved", {{"window", b.window.name()},
-                            {"object", b.node.callName()},
-                            {"x", std::int64_t{x}},
-                            {"y", std::int64_t{y}},
-                            {"w", std::int64_t{w}},
-                            {"h", std::int64_t{h}}});
+    b.host.record(EffectKind::Moved, {{"window", b.window.name()},
+                                      {"object", b.node.callName()},
+                                      {"x", std::int64_t{x}},
+                                      {"y", std::int64_t{y}},
+                                      {"w", std::int64_t{w}},
+                                      {"h", std::int64_t{h}}});
 }
 
 void UIObject::bringToFront() {
@@ -177,9 +178,9 @@ std::string UIObject::value() const { return bound(*this).node.text; }
 void UIObject::setValue(std::string_view text) {
   Bound b = bound(*this);
   b.node.text = std::string(text);
-  if (b.node.look.role == Role::StatusLine) b.host.record("status", {{"text", std::string(text)}});
+  if (b.node.look.role == Role::StatusLine) b.host.record(EffectKind::Status, {{"text", std::string(text)}});
   if (Node* button = buttonOfLabel(b.node))
-    b.host.record("caption", {{"object", b.host.objectName(b.window, *button)}, {"text", std::string(text)}});
+    b.host.record(EffectKind::Caption, {{"object", b.host.objectName(b.window, *button)}, {"text", std::string(text)}});
 }
 
 std::string UIObject::labelText() const {
@@ -198,7 +199,7 @@ void UIObject::setLabelText(std::string_view text) {
     return;
   }
   b.node.text = std::string(text);
-  b.host.record("caption", {{"object", b.host.objectName(b.window, b.node)}, {"text", std::string(text)}});
+  b.host.record(EffectKind::Caption, {{"object", b.host.objectName(b.window, b.node)}, {"text", std::string(text)}});
 }
 
 Color UIObject::fontColor() const { return bound(*this).node.look.color; }
@@ -207,9 +208,9 @@ void UIObject::setFontColor(Color c) {
   Bound b = bound(*this);
   b.node.look.color = c;
   Node* button = buttonOfLabel(b.node);
-  b.host.record("label", {{"object", b.host.objectName(b.window, button ? *button : b.node)},
-                          {"text", b.node.text},
-                          {"color", colorName(c)}});
+  b.host.record(EffectKind::Label, {{"object", b.host.objectName(b.window, button ? *button : b.node)},
+                                    {"text", b.node.text},
+                                    {"color", colorName(c)}});
 }
 
 int UIObject::recno() const {
@@ -246,7 +247,7 @@ void UIObject::setGroupObjects(bool group) {
   Window& w = b.window;
   std::string why = w.isDesign() ? (group ? emu::groupSelection(b.host, w) : emu::ungroupSelection(b.host, w))
                                  : std::string("not a design window");
-  b.host.record("group", {{"window", w.name()}, {"value", group}, {"ok", why.empty()}});
+  b.host.record(EffectKind::Group, {{"window", w.name()}, {"value", group}, {"ok", why.empty()}});
   if (!why.empty()) throw HostError(why);
 }
 

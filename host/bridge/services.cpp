@@ -10,30 +10,32 @@
 
 namespace host {
 
+using emu::DialogKind;
 using emu::DialogRequest;
+using emu::EffectKind;
 using emu::Host;
 
 void msgInfo(std::string_view title, std::string_view text) {
-  Host::current().dialog({"msgInfo", std::string(title), std::string(text), {}});
+  Host::current().dialog({DialogKind::MsgInfo, std::string(title), std::string(text), {}});
 }
 
 void msgStop(std::string_view title, std::string_view text) {
-  Host::current().dialog({"msgStop", std::string(title), std::string(text), {}});
+  Host::current().dialog({DialogKind::MsgStop, std::string(title), std::string(text), {}});
 }
 
 std::string msgQuestion(std::string_view title, std::string_view text) {
-  auto a = Host::current().dialog({"msgQuestion", std::string(title), std::string(text), {}});
+  auto a = Host::current().dialog({DialogKind::MsgQuestion, std::string(title), std::string(text), {}});
   return a.text;
 }
 
 void view(std::string& value, std::string_view title) {
-  auto a = Host::current().dialog({"view", std::string(title), value, {}});
+  auto a = Host::current().dialog({DialogKind::View, std::string(title), value, {}});
   if (!a.cancelled) value = a.text;
 }
 
 void errorShow() {
   Host& h = Host::current();
-  h.dialog({"errorShow", "Error", h.lastError(), {}});
+  h.dialog({DialogKind::ErrorShow, "Error", h.lastError(), {}});
 }
 
 bool fileBrowser(std::string& fileName, FileBrowserInfo& info) {
@@ -42,7 +44,7 @@ bool fileBrowser(std::string& fileName, FileBrowserInfo& info) {
   if (info.allowableTypes & fbReport) offered += "reports ";
   if (info.allowableTypes & fbScript) offered += "scripts ";
   if (!offered.empty()) offered.pop_back();
-  auto a = Host::current().dialog({"fileBrowser", "Browse", offered, {}});
+  auto a = Host::current().dialog({DialogKind::FileBrowser, "Browse", offered, {}});
   if (a.cancelled) return false;
   fileName = a.file;
   info.alias = a.browser.alias;
@@ -55,7 +57,7 @@ void PopupMenu::addText(std::string_view text) { items_.push_back({std::string(t
 void PopupMenu::addText(std::string_view text, int attributes) { items_.push_back({std::string(text), attributes}); }
 
 std::string PopupMenu::show() {
-  DialogRequest r{"popup", "", "", {}};
+  DialogRequest r{DialogKind::Popup, "", "", {}};
   // The record names every item, the checked one in brackets: "25 %, [50 %], 100 %".
   for (const auto& i : items_) {
     bool checked = (i.attributes & MenuChecked) != 0;
@@ -123,11 +125,11 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
   }
   ok = ok && profile::writeProfileString(*real, section, key, value);
   // Only a write that succeeded is "wrote"; a failed one has a kind of its own.
-  h.record(ok ? "wrote" : "write-failed", {{"file", path},
-                                           {"section", std::string(section)},
-                                           {"key", std::string(key)},
-                                           {"value", std::string(value)},
-                                           {"ok", ok}});
+  h.record(ok ? EffectKind::Wrote : EffectKind::WriteFailed, {{"file", path},
+                                                              {"section", std::string(section)},
+                                                              {"key", std::string(key)},
+                                                              {"value", std::string(value)},
+                                                              {"ok", ok}});
   return ok;
 }
 

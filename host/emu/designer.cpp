@@ -364,7 +364,7 @@ bool designerCommand(Host& host, Window& w, int action) {
   const Command* c = commandFor(action);
   if (!c) return false;
   auto record = [&](const std::vector<std::string>& objects) {
-    host.record("design", {{"window", w.title}, {"command", std::string(c->name)}, {"objects", objects}});
+    host.record(EffectKind::Design, {{"window", w.title}, {"command", std::string(c->name)}, {"objects", objects}});
   };
   if (c->kind == Kind::Undo) {
     if (auto objects = undo(w)) record(*objects);
@@ -510,7 +510,8 @@ void dragObject(Host& host, Window& w, std::string_view name, Twips dx, Twips dy
     n->r.y += dy;
   }
   w.lastDesignChange.reset();
-  host.record("design", {{"window", w.name()}, {"command", std::string("Drag")}, {"objects", names(host, w, moving)}});
+  host.record(EffectKind::Design,
+              {{"window", w.name()}, {"command", std::string("Drag")}, {"objects", names(host, w, moving)}});
 }
 
 Node* designObjectAt(const Window& w, Twips x, Twips y) {
@@ -585,9 +586,9 @@ std::string groupSelection(Host& host, Window& w) {
   box.children = std::move(kept);
   w.selection = {ref.id};
   w.lastDesignChange.reset();
-  host.record("design", {{"window", w.name()},
-                         {"command", std::string("Group")},
-                         {"objects", std::vector<std::string>{host.objectName(w, ref)}}});
+  host.record(EffectKind::Design, {{"window", w.name()},
+                                   {"command", std::string("Group")},
+                                   {"objects", std::vector<std::string>{host.objectName(w, ref)}}});
   return {};
 }
 
@@ -618,9 +619,8 @@ std::string ungroupSelection(Host& host, Window& w) {
                       std::make_move_iterator(moved.end()));
   w.selection = std::move(members);
   w.lastDesignChange.reset();
-  host.record("design", {{"window", w.name()},
-                         {"command", std::string("Ungroup")},
-                         {"objects", std::vector<std::string>{name}}});
+  host.record(EffectKind::Design,
+              {{"window", w.name()}, {"command", std::string("Ungroup")}, {"objects", std::vector<std::string>{name}}});
   return {};
 }
 

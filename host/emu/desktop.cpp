@@ -100,6 +100,8 @@ void Desktop::forget(Window& w) {
 }
 
 void Desktop::collect() {
+  // Every outermost event ends here; most close no window.
+  if (graveyard_.empty()) return;
   auto dead = std::move(graveyard_);
   graveyard_.clear();
   dead.clear();

@@ -5,52 +5,49 @@
 #include <filesystem>
 
 #include "host/emu/access.h"
+#include "host/emu/code_page.h"
 #include "host/emu/host.h"
 
 namespace host::emu {
 
 namespace {
 struct DialogShape {
-  std::string_view kind;
   Twips w, h;
   bool needsAnswer;
   std::string_view buttons[2];
 };
+// By kind, in the order of DialogKind.
 // clang-format off
-constexpr DialogShape kShapes[] = {
-    {"msgInfo",     5000, 1800, false, {"OK"}},
-    {"msgStop",     5000, 1800, false, {"OK"}},
-    {"errorShow",   5000, 1800, false, {"OK"}},
-    {"msgQuestion", 5000, 1800, true,  {"Yes", "No"}},
-    {"view",        5000, 2000, true,  {"OK", "Cancel"}},
-    {"fileBrowser", 7000, 5000, true,  {"Cancel"}},
-    {"popup",       1200, 0,    true,  {}},
+constexpr DialogShape kShapes[kDialogKinds] = {
+    {5000, 1800, false, {"OK"}},          // msgInfo
+    {5000, 1800, false, {"OK"}},          // msgStop
+    {5000, 1800, true,  {"Yes", "No"}},   // msgQuestion
+    {5000, 2000, true,  {"OK", "Cancel"}},  // view
+    {5000, 1800, false, {"OK"}},          // errorShow
+    {7000, 5000, true,  {"Cancel"}},      // fileBrowser
+    {1200, 0,    true,  {}},              // popup
 };
 // clang-format on
 constexpr Twips kPopupRow = 240;
 constexpr Twips kButtonW = 1200, kButtonH = 360, kMargin = 240;
 
-const DialogShape& shapeOf(std::string_view kind) {
-  for (const auto& s : kShapes)
-    if (s.kind == kind) return s;
-  return kShapes[0];
-}
+const DialogShape& shapeOf(DialogKind kind) { return kShapes[static_cast<std::size_t>(kind)]; }
 
 // How an answer reads in the transcript.
 std::string shown(const DialogRequest& r, const DialogAnswer& a) {
   if (a.cancelled) return "cancel";
-  return r.kind == "fileBrowser" ? a.file : a.text;
+  return r.kind == DialogKind::FileBrowser ? a.file : a.text;
 }
 }  // namespace
 
 Window& Host::openDialogWindow(const DialogRequest& r) {
   const DialogShape& shape = shapeOf(r.kind);
   Window& d = makeWindow(r.title, WindowKind::Dialog, Mode::Run);
-  d.form->name = r.kind;  // a box without a title is called by its kind
+  d.form->name = r.kind.name();  // a box without a title is called by its kind
   d.dialog = std::make_shared<DialogState>();
   d.dialog->request = r;
   Twips w = shape.w, h = shape.h;
-  if (r.kind == "popup") {
+  if (r.kind == DialogKind::Popup) {
     h = kPopupRow * static_cast<Twips>(std::max<std::size_t>(r.items.size(), 1));
     Point at = pointer_.x < 0 ? Point{app_.x + app_.w / 2, app_.y + app_.h / 2} : pointer_;
     d.pos = {at.x, at.y, w, h};
@@ -78,11 +75,12 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
     b.handlers[static_cast<std::size_t>(EventKind::PushButton)] = [this, id, answer](UIObject, Event&) {
       if (Window* self = window(id); self && self->dialog && !self->dialog->answer) {
         self->dialog->answer = answer;
-        record("answer", {{"dialog", self->dialog->request.kind}, {"answer", shown(self->dialog->request, answer)}});
+        record(EffectKind::Answer,
+               {{"dialog", self->dialog->request.kind.name()}, {"answer", shown(self->dialog->request, answer)}});
       }
     };
   };
-  if (r.kind == "fileBrowser") {
+  if (r.kind == DialogKind::FileBrowser) {
     // What the drives hold under each alias, a button a file, below the line that says what
     // may be chosen.
     Twips y = 2 * kMargin + kPopupRow;
@@ -112,7 +110,7 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
       }
     }
   }
-  if (r.kind == "popup") {
+  if (r.kind == DialogKind::Popup) {
     for (std::size_t i = 0; i < r.items.size(); ++i)
       button(r.items[i].first, {0, static_cast<Twips>(i) * kPopupRow, w, kPopupRow},
              DialogAnswer{false, r.items[i].first, {}, {}}, r.items[i].second);
@@ -121,14 +119,15 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
     text.kind = ObjectKind::Text;
     text.label = "text";
     text.text = r.text;
-    text.r = {kMargin, kMargin, w - 2 * kMargin, r.kind == "fileBrowser" ? kPopupRow : h - 3 * kMargin - kButtonH};
+    text.r = {kMargin, kMargin, w - 2 * kMargin,
+              r.kind == DialogKind::FileBrowser ? kPopupRow : h - 3 * kMargin - kButtonH};
     text.look.font = {"MS Sans Serif", 8, 400};
     Twips count = shape.buttons[1].empty() ? 1 : 2;
     Twips x = (w - count * kButtonW - (count - 1) * kMargin) / 2;
     for (std::string_view caption : shape.buttons) {
       if (caption.empty()) continue;
       DialogAnswer a{caption == "Cancel", std::string(caption), {}, {}};
-      if (r.kind == "view" && caption == "OK") a.text = r.text;  // the text left in the prompt
+      if (r.kind == DialogKind::View && caption == "OK") a.text = r.text;  // the text left in the prompt
       button(caption, {x, h - kMargin - kButtonH, kButtonW, kButtonH}, a, false);
       x += kButtonW + kMargin;
     }
@@ -166,14 +165,14 @@ DialogAnswer Host::dialog(const DialogRequest& request) {
   else if (!shape.needsAnswer)
     now = DialogAnswer{false, "OK", {}, {}};
   std::vector<std::pair<std::string, FieldValue>> f{
-      {"dialog", request.kind}, {"title", request.title}, {"text", request.text}};
+      {"dialog", request.kind.name()}, {"title", request.title}, {"text", request.text}};
   if (now && shape.needsAnswer) f.emplace_back("answer", shown(request, *now));
-  if (request.kind == "popup") f.emplace_back("items", MenuItems(request.items));
-  record("dialog", std::move(f));
+  if (request.kind == DialogKind::Popup) f.emplace_back("items", MenuItems(request.items));
+  record(EffectKind::Dialog, std::move(f));
   if (!now) {
     if (!input()) {
       closeDialogWindow(d);
-      throw HostError("a " + request.kind + " dialog needs an answer and nobody is there to give it");
+      throw HostError("a " + request.kind.name() + " dialog needs an answer and nobody is there to give it");
     }
     bool ok = loop_.exec([&] {
       Window* self = window(id);
@@ -182,8 +181,9 @@ DialogAnswer Host::dialog(const DialogRequest& request) {
     Window* self = window(id);
     if (!ok) {
       if (self) closeDialogWindow(*self);
-      throw InputEnded{"the session ended with a " + request.kind + " dialog open: \"" + request.title + "\" \"" +
-                       request.text + "\""};
+      // Said to the person who plays the session, in their text, not the host's.
+      throw InputEnded{"the session ended with a " + request.kind.name() + " dialog open: \"" +
+                       fromHostText(request.title) + "\" \"" + fromHostText(request.text) + "\""};
     }
     now = self && self->dialog->answer ? *self->dialog->answer : DialogAnswer{true, {}, {}, {}};
   }
@@ -195,7 +195,7 @@ void Host::answerDialog(const DialogAnswer& a) {
   Window* d = openDialog();
   if (!d || !d->dialog || d->dialog->answer) return;
   d->dialog->answer = a;
-  record("answer", {{"dialog", d->dialog->request.kind}, {"answer", shown(d->dialog->request, a)}});
+  record(EffectKind::Answer, {{"dialog", d->dialog->request.kind.name()}, {"answer", shown(d->dialog->request, a)}});
 }
 
 }  // namespace host::emu

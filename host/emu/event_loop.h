@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "host/dialogs.h"
+#include "host/emu/kinds.h"
 
 namespace host::emu {
 
 struct DialogRequest {
-  std::string kind;  // msgInfo, msgStop, msgQuestion, view, errorShow, fileBrowser, popup
+  NamedKind<DialogKind> kind;
   std::string title;
   std::string text;
   std::vector<std::pair<std::string, bool>> items;  // popup items and their check marks

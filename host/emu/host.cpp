@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "host/emu/access.h"
+#include "host/emu/code_page.h"
 #include "host/emu/designer.h"
 #include "host/paradox/table_reader.h"
 
@@ -88,8 +89,8 @@ void Host::setProgram(std::string name, std::vector<std::string> command) {
   programs_[upper(name)] = std::move(command);
 }
 
-void Host::record(std::string kind, std::vector<std::pair<std::string, FieldValue>> fields) {
-  recorder_.record(Effect{loop_.now(), std::move(kind), std::move(fields)});
+void Host::record(NamedKind<EffectKind> kind, std::vector<std::pair<std::string, FieldValue>> fields) {
+  recorder_.record(Effect{loop_.now(), kind, std::move(fields)});
 }
 
 // ---------------------------------------------------------------- desktop
@@ -118,7 +119,7 @@ Window& Host::makeWindow(std::string title, WindowKind kind, Mode mode) {
 
 void Host::showWindow(Window& w, bool takeActivation) {
   desktop_.show(w);
-  if (w.kind != WindowKind::Dialog) record("window", {{"title", w.name()}, {"state", std::string("open")}});
+  if (w.kind != WindowKind::Dialog) record(EffectKind::Window, {{"title", w.name()}, {"state", std::string("open")}});
   if (takeActivation) activate(w);
 }
 
@@ -139,7 +140,7 @@ Node& Host::newNode(Window& w, Node& parent) {
 }
 
 void Host::recordActivation(Window& w) {
-  if (w.kind != WindowKind::Dialog) record("activate", {{"window", w.name()}});
+  if (w.kind != WindowKind::Dialog) record(EffectKind::Activate, {{"window", w.name()}});
 }
 
 void Host::activate(Window& w) {
@@ -166,7 +167,7 @@ void Host::closeWindow(Window& w) {
   }
   std::string name = w.name();
   desktop_.remove(w);
-  record("window", {{"title", name}, {"state", std::string("closed")}});
+  record(EffectKind::Window, {{"title", name}, {"state", std::string("closed")}});
   if (wasActive)
     if (Window* next = desktop_.lastDocument()) activate(*next);
   if (depth_ == 0) desktop_.collect();
@@ -197,7 +198,8 @@ MenuBar& Host::shownBar() {
 void Host::runMenuItem(Window& w, const MenuItemDef& item) {
   w.bar.choose(item);
   auto design = [&](std::string command) {
-    record("design", {{"window", w.name()}, {"command", std::move(command)}, {"objects", std::vector<std::string>{}}});
+    record(EffectKind::Design,
+           {{"window", w.name()}, {"command", std::move(command)}, {"objects", std::vector<std::string>{}}});
   };
   switch (item.action) {
     case kMenuFileSave:
@@ -223,7 +225,8 @@ void Host::menuActionIn(Window* w, int action) {
 
 void Host::typeKeys(std::string_view keys, const std::string& target) {
   Window* w = desktop_.active();
-  record("sent", {{"keys", std::string(keys)}, {"target", target}, {"window", w ? w->name() : std::string("none")}});
+  record(EffectKind::Sent,
+         {{"keys", std::string(keys)}, {"target", target}, {"window", w ? w->name() : std::string("none")}});
   if (!w || desktop_.blocked(*w) || !w->isDesign()) return;
   for (std::size_t i = 0; i < keys.size();) {
     if (keys[i] != '%' || i + 1 >= keys.size()) {
@@ -319,7 +322,7 @@ bool Host::takeWriteFailure(std::string_view key) { return failWrites_.erase(upp
 bool Host::startProgram(const std::vector<std::string>& argv) {
   if (argv.empty()) return false;
   std::vector<std::string> args(argv.begin() + 1, argv.end());
-  record("launched", {{"program", argv[0]}, {"args", args}});
+  record(EffectKind::Launched, {{"program", argv[0]}, {"args", args}});
   auto it = programs_.find(upper(argv[0]));
   if (it == programs_.end() || it->second.empty()) return true;
   // A configured viewer gets the real files behind host paths; no shell sees any of it.
@@ -479,7 +482,15 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
       if (auto real = realPath(b.table)) {
         auto read = host::paradox::readColumn(*real, b.field, static_cast<std::size_t>(b.records));
         if (read.ok()) {
-          values = std::move(read.values);
+          // The form shows host text; a table of no known code page holds its bytes as they are.
+          for (std::size_t i = 0; i < read.values.size() && problem.empty(); ++i) {
+            auto text = read.utf8 ? toHostText(read.values[i]) : std::optional<std::string>(read.values[i]);
+            if (text)
+              values.push_back(std::move(*text));
+            else
+              problem = table + ": record " + std::to_string(i + 1) + " holds text the host's code page cannot show";
+          }
+          if (!problem.empty()) values.clear();
         } else {
           std::string reason = read.error, file = real->filename().string() + ": ";
           if (reason.starts_with(file)) reason.erase(0, file.size());
@@ -495,7 +506,7 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
         values.emplace_back(b.defaultRows[i]);
       if (!problem.empty()) {
         setLastError(problem);
-        dialog({"errorShow", "Error", problem, {}});
+        dialog({DialogKind::ErrorShow, "Error", problem, {}});
       }
       for (int i = 0; i < b.records; ++i) {
         for (const ObjectSpec& rec : s.contents) {
@@ -543,12 +554,14 @@ void Host::setTimer(Window& w, Node& n, int ms) {
   killTimer(w, n);
   if (ms <= 0) return;
   loop_.setTimer(w.id, n.id, ms);
-  record("timer", {{"object", objectName(w, n)}, {"ms", std::int64_t{ms}}, {"state", std::string("started")}});
+  record(EffectKind::Timer,
+         {{"object", objectName(w, n)}, {"ms", std::int64_t{ms}}, {"state", std::string("started")}});
 }
 
 void Host::killTimer(Window& w, Node& n) {
   if (loop_.killTimer(w.id, n.id))
-    record("timer", {{"object", objectName(w, n)}, {"ms", std::int64_t{0}}, {"state", std::string("stopped")}});
+    record(EffectKind::Timer,
+           {{"object", objectName(w, n)}, {"ms", std::int64_t{0}}, {"state", std::string("stopped")}});
 }
 
 void Host::fireTimer(std::uint32_t wid, std::uint32_t nid) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/dialogs.h"
+#include "host/emu/code_page.h"
 #include "host/emu/desktop.h"
 #include "host/emu/event_loop.h"
 #include "host/emu/menu_bar.h"
@@ -163,7 +164,7 @@ class Host {
   void answerDialog(const DialogAnswer& a);
 
   // Recording helpers.
-  void record(std::string kind, std::vector<std::pair<std::string, FieldValue>> fields);
+  void record(NamedKind<EffectKind> kind, std::vector<std::pair<std::string, FieldValue>> fields);
   std::string objectName(const Window& w, const Node& n) const;
 
  private:

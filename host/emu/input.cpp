@@ -201,7 +201,7 @@ Node* Host::buttonDown(Window*& w) {
   w = pointerWindow();
   if (!w) return nullptr;
   if (desktop_.blocked(*w)) {
-    record("refused", {{"window", w->name()}});
+    record(EffectKind::Refused, {{"window", w->name()}});
     return nullptr;
   }
   Node* hit = pointed();
@@ -232,12 +232,12 @@ void Host::rightDown() {
 
 void Host::setPointerShape(MouseShape shape) {
   pointerShape_ = shape;
-  record("pointer", {{"shape", std::string(mouseShapeName(shape))}});
+  record(EffectKind::Pointer, {{"shape", std::string(mouseShapeName(shape))}});
 }
 
 void Host::setScreenUpdatesDelayed(bool delayed) {
   updatesDelayed_ = delayed;
-  record("updates", {{"delayed", delayed}});
+  record(EffectKind::Updates, {{"delayed", delayed}});
 }
 
 // ---------------------------------------------------------------- waits

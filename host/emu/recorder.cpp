@@ -29,21 +29,24 @@ bool Effect::flag(std::string_view key) const {
   return false;
 }
 
+namespace {
+constexpr EffectKind kQueuedByDefault[] = {EffectKind::Sent,   EffectKind::Dialog,   EffectKind::Wrote,
+                                           EffectKind::Opened, EffectKind::Launched, EffectKind::Moved,
+                                           EffectKind::Group};
+}  // namespace
+
+Recorder::Recorder() { setQueuedKinds(kQueuedByDefault); }
+
+void Recorder::setQueuedKinds(std::span<const EffectKind> kinds) {
+  queued_.reset();
+  for (EffectKind k : kinds) queued_.set(static_cast<std::size_t>(k));
+}
+
 void Recorder::record(Effect e) {
-  ++counts_[e.kind];
+  std::size_t k = e.kind.index();
+  ++counts_[k];
   for (auto& s : sinks_) s(e);
-  if (queued_.count(e.kind)) queues_[e.kind].push_back(e);
-  last_[e.kind] = std::move(e);
-}
-
-std::int64_t Recorder::count(const std::string& kind) const {
-  auto it = counts_.find(kind);
-  return it == counts_.end() ? 0 : it->second;
-}
-
-const Effect* Recorder::last(const std::string& kind) const {
-  auto it = last_.find(kind);
-  return it == last_.end() ? nullptr : &it->second;
+  if (queued_.test(k)) queues_[k].push_back(std::move(e));
 }
 
 }  // namespace host::emu

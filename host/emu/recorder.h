@@ -1,15 +1,18 @@
 #pragma once
 // One recorder for everything the modules cause; the transcript and the expectations read it.
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
-#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "host/emu/kinds.h"
 
 namespace host::emu {
 
@@ -19,7 +22,7 @@ using FieldValue = std::variant<std::int64_t, std::string, bool, std::vector<std
 
 struct Effect {
   std::int64_t t = 0;  // virtual milliseconds
-  std::string kind;
+  NamedKind<EffectKind> kind;
   std::vector<std::pair<std::string, FieldValue>> fields;
 
   const FieldValue* find(std::string_view key) const;
@@ -30,24 +33,24 @@ struct Effect {
 
 class Recorder {
  public:
+  Recorder();
   using Sink = std::function<void(const Effect&)>;
 
   // Effects of these kinds wait in a queue until an expectation takes them.
-  void setQueuedKinds(std::set<std::string> kinds) { queued_ = std::move(kinds); }
+  void setQueuedKinds(std::span<const EffectKind> kinds);
   void addSink(Sink sink) { sinks_.push_back(std::move(sink)); }
+  // Effects are still counted and queued, and go nowhere else (measurements without a transcript).
+  void clearSinks() { sinks_.clear(); }
   void record(Effect e);
 
-  std::deque<Effect>& queue(const std::string& kind) { return queues_[kind]; }
-  std::int64_t count(const std::string& kind) const;
-  const Effect* last(const std::string& kind) const;
-  void clearQueues() { queues_.clear(); }
+  std::deque<Effect>& queue(EffectKind kind) { return queues_[static_cast<std::size_t>(kind)]; }
+  std::int64_t count(EffectKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
 
  private:
-  std::set<std::string> queued_{"sent", "dialog", "wrote", "opened", "launched", "moved", "group"};
+  std::bitset<kEffectKinds> queued_;
   std::vector<Sink> sinks_;
-  std::map<std::string, std::deque<Effect>> queues_;
-  std::map<std::string, std::int64_t> counts_;
-  std::map<std::string, Effect> last_;
+  std::array<std::deque<Effect>, kEffectKinds> queues_;
+  std::array<std::int64_t, kEffectKinds> counts_{};
 };
 
 }  // namespace host::emu

@@ -127,6 +127,7 @@ ColumnRead readChecked(std::string_view image, const TableLayout& layout, std::s
   // every record takes time in the square of the table's size; rows nobody asked for are left.
   const int rows = static_cast<int>(std::min(static_cast<size_t>(layout.recordCount), maxRows));
   ColumnRead read;
+  read.utf8 = toUtf8.has_value();
   read.values.reserve(static_cast<size_t>(rows));
   std::vector<char> record(static_cast<size_t>(layout.recordSize));
   for (int r = 0; r < rows; ++r) {

@@ -11,6 +11,7 @@ namespace host::paradox {
 
 struct ColumnRead {
   std::vector<std::string> values;  // one per record read, in record order
+  bool utf8 = false;                // the values were converted to UTF-8 from the table's code page
   std::string error;  // empty on success; otherwise a short reason a person can read, e.g. "TABLABEL.DB: the table is
                       // encrypted"
   bool ok() const { return error.empty(); }
