@@ -11,7 +11,7 @@ expect tab 1
 expect dock 60 995 11880 230
 expect timer VANTORIX running
 expect timer ZoomButton stopped
-snapshot C:\\DEMO\\TAB1.PNG
+snapshot C:\DEMO\TAB1.PNG
 
 # The application window moves; within 300 ms the toolbar is docked to it again.
 app-window 300 200 10000 8000
@@ -48,7 +48,7 @@ press "Center Horizontally"
 expect dialog msgInfo "" "You must select an object to center"
 leave
 expect status ""
-snapshot C:\\DEMO\\TAB2.PNG
+snapshot C:\DEMO\TAB2.PNG
 
 # Tab 3: commands on the whole design, and the zoom.
 menu "100 %" checked
@@ -73,7 +73,7 @@ press "Deliver Form/Report"
 expect dialog msgQuestion "" *
 expect sent keys "%pc" to "Form : ORDERS.FSL"
 expect sent keys "%rd" to "Form : ORDERS.FSL"
-snapshot C:\\DEMO\\TAB3.PNG
+snapshot C:\DEMO\TAB3.PNG
 
 # The about box: Info waits on it; the readme opens in Write, and OK closes the box.
 press Info
@@ -108,7 +108,7 @@ expect window CUSTOMER.FSL open
 hover ToolButton2
 hover ToolButton1
 expect status "FORM : :WORK:CUSTOMER.FSL"
-snapshot C:\\DEMO\\TAB4.PNG
+snapshot C:\DEMO\TAB4.PNG
 
 # Tab 1 collapses it again; "Close" closes it with both timers stopped.
 tab 1

@@ -100,7 +100,7 @@ std::string worldLines(const std::string& text) {
   while (std::getline(in, raw)) {
     auto lexed = lexLine(raw);
     if (!lexed.error.empty()) break;
-    if (!lexed.words.empty() && !Session::buildsTheWorld(SessionLine{0, lexed.words})) break;
+    if (!lexed.words.empty() && !Session::buildsTheWorld(SessionLine{0, lexed.words, {}})) break;
     out += raw + "\n";
   }
   return out;

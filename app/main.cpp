@@ -24,7 +24,7 @@ namespace {
 using namespace vantorix::app;
 
 constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM]
-       vantorix demo [--json] [--root DIR] [--keep]
+       vantorix demo [--json] [--root DIR] [--keep] [--print]
        vantorix draw [--tab N] [--scale K] [--form toolbar|about] -o FILE.png
        vantorix names [markdown]
        vantorix desktop [--port N] [--root DIR | --fresh] [--from FILE] [--open] [--print-world]
@@ -34,7 +34,7 @@ constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR]
 run    plays the session FILE against a fresh emulated desktop and prints what the
        toolbar did; exit 0 when every expectation held, 1 when one failed, 2 when
        the session could not be played.
-demo   plays the built-in demonstration session.
+demo   plays the built-in demonstration session; --print shows its text.
 names  prints every object a session can point at: its window, the tab that shows
        it, its name (or an unnamed button's status text), its kind, and what a press
        sends; "markdown" prints the table as the README holds it.
@@ -55,6 +55,11 @@ help session  prints the session language: its commands and expectations.
 --keep          keep the temporary drive C: and print where it is
 --write-viewer  a real program that the host starts for "write" (the readme viewer),
                 given the document's real path as its one argument
+
+Where to go on: the session language is printed by "vantorix help session" and described
+in the README (section "The program"); examples/ holds sessions to start from; "vantorix
+names" lists what a session can point at; "vantorix draw" pictures a tab; "vantorix
+desktop --open" puts the toolbar in a browser to try by hand.
 )";
 
 int usage(const std::string& problem) {
@@ -67,6 +72,7 @@ struct Args {
   SessionOptions options;
   DesktopOptions desktop;
   bool printWorld = false;
+  bool print = false;
   int tab = 1;
   int scale = 1;
   std::string form = "toolbar";
@@ -181,6 +187,8 @@ int main(int argc, char** argv) {
       const char* v = value("N");
       if (!v || !parseInt(v, a.desktop.port) || a.desktop.port < 1 || a.desktop.port > 65535)
         return usage("--port takes 1 to 65535");
+    } else if (s == "--print") {
+      a.print = true;
     } else if (s == "--print-world") {
       a.printWorld = true;
     } else if (s == "--fresh") {
@@ -212,6 +220,10 @@ int main(int argc, char** argv) {
   }
   if (verb == "demo") {
     if (!a.positional.empty()) return usage("demo takes no file");
+    if (a.print) {
+      std::cout << demoSession();
+      return 0;
+    }
     return playText("demo", std::string(demoSession()), a.options);
   }
   if (verb == "names") {

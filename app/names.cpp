@@ -38,7 +38,8 @@ std::vector<nlohmann::json> playStage(const std::filesystem::path& addonDir, con
   std::istringstream lines(out.str());
   for (std::string line; std::getline(lines, line);) {
     auto e = nlohmann::json::parse(line, nullptr, false);
-    if (!e.is_discarded()) effects.push_back(std::move(e));
+    // Effects only: the echo of the session's lines and the run's summary are the runner's own.
+    if (!e.is_discarded() && e.contains("t") && e.value("kind", "") != "action") effects.push_back(std::move(e));
   }
   return effects;
 }

@@ -19,6 +19,7 @@
 #include "app/drive_files.h"
 #include "app/printable.h"
 #include "app/session_parser.h"
+#include "app/suggest.h"
 #include "host/emu/code_page.h"
 #include "host/emu/designer.h"
 #include "host/profile/profile_file.h"
@@ -140,6 +141,7 @@ void Session::stop(const std::string& message) const { throw SessionStop{host::e
 
 void Session::fail(const std::string& expected, const std::string& got) {
   ++failures_;
+  ++expectationFailures_;
   *options_.err << printable(fileName_ + ":" + std::to_string(current_) + ": expected " +
                              host::emu::fromHostText(expected) + ", got " + host::emu::fromHostText(got))
                 << "\n";
@@ -244,11 +246,21 @@ int Session::run(std::string_view text) {
     *options_.err << printable(fileName_) << ":" << at << ": an answer for a " << host::emu::kindName(kind)
                   << " was never asked for\n";
   }
+  for (const auto& shot : snapshots_)
+    transcript_->note("snapshot", "snapshot written: " + shot, "\"path\":" + jsonString(shot));
+  std::string summary = expectationFailures_ == 0
+                            ? counted(expectations_, "expectation held", "expectations held")
+                            : std::to_string(expectationFailures_) + " of " +
+                                  counted(expectations_, "expectation failed", "expectations failed");
+  transcript_->note("summary", summary,
+                    "\"expectations\":" + std::to_string(expectations_) +
+                        ",\"failed\":" + std::to_string(expectationFailures_));
   options_.out->flush();
   return failures_ ? kFailed : kPassed;
 }
 
 bool Session::buildsTheWorld(const SessionLine& line) {
+  if (line.words.empty()) return true;  // a comment ends nothing
   const Command* c = findCommand(sessionCommands(), line.words[0].text);
   return c && c->world;
 }
@@ -279,8 +291,21 @@ bool Session::prepare(std::string_view text, std::string& error) {
 bool Session::step() {
   if (next_ >= lines_.size()) return false;
   const Line& line = lines_[next_++];
+  if (line.words.empty()) {
+    if (!line.comment.empty()) transcript_->heading(line.comment);
+    return true;
+  }
   int saved = current_;
   current_ = line.number;
+  // What the person does is echoed before what it causes.
+  const std::string& cmd = line.words[0].text;
+  if (cmd == "expect") {
+    ++expectations_;
+  } else if (!buildsTheWorld(line)) {
+    std::string text;
+    for (const auto& w : line.words) text += (text.empty() ? "" : " ") + (w.quoted ? quoteAlways(w.text) : quote(w.text));
+    transcript_->action(host_->now(), line.number, text);
+  }
   execute(line);
   if (options_.afterLine) options_.afterLine(line, *host_);
   current_ = std::max(saved, current_);
@@ -314,7 +339,11 @@ void Session::checkAnswer(const DialogRequest& request, const DialogAnswer& a, i
   if (request.kind == DialogKind::Popup && !a.cancelled) {
     bool offered =
         std::any_of(request.items.begin(), request.items.end(), [&](const auto& item) { return item.first == a.text; });
-    if (!offered) stop("the popup offers no item " + quoteHostAlways(a.text));
+    if (!offered) {
+      std::string items;
+      for (const auto& item : request.items) items += (items.empty() ? "" : ", ") + quoteHostAlways(item.first);
+      stop("the popup offers no item " + quoteHostAlways(a.text) + "; it offers " + items);
+    }
   }
 }
 
@@ -387,8 +416,20 @@ Window& Session::toolbar() {
 }
 
 Window& Session::windowNamed(std::string_view title) {
+  // A session's own words name windows without regard to case, as they name objects.
   Window* w = host_->findWindow(title);
-  if (!w) stop("no window " + quoteHostAlways(title) + " is open");
+  std::vector<std::string> open;
+  for (Window* c : host_->desktop().stack()) {
+    if (!w && host::emu::equalsNoCase(c->name(), title)) w = c;
+    open.push_back(c->name());
+  }
+  if (!w) {
+    std::string listed;
+    for (const auto& o : open) listed += (listed.empty() ? "" : ", ") + quoteHostAlways(o);
+    stop("no window " + quoteHostAlways(title) + " is open" +
+         (open.empty() ? std::string(" (no window is open)") : "; the open windows: " + listed) +
+         host::emu::fromHostText(didYouMean(title, open)));
+  }
   return *w;
 }
 
@@ -415,7 +456,16 @@ Session::Target Session::findObject(std::string_view name) {
   for (Window* w : host_->desktop().stack())
     if (w->def)
       if (Node* n = host_->findObject(*w, name)) return {w, n};
-  stop("no object " + quoteHost(name) + " on the toolbar" + (toolbarOrNull() ? "" : " (the toolbar is not open)"));
+  // The names a session could have meant: every object of the forms on the screen.
+  std::vector<std::string> names;
+  for (Window* w : host_->desktop().stack())
+    if (w->def)
+      for (const auto& [id, n] : w->nodes)
+        if (!n->callName().empty()) names.push_back(n->callName());
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  stop("no object " + quoteHost(name) + " on the toolbar" + (toolbarOrNull() ? "" : " (the toolbar is not open)") +
+       host::emu::fromHostText(didYouMean(name, names)));
 }
 
 void Session::pointAt(const Target& t, std::optional<Point> local) {
@@ -428,7 +478,15 @@ void Session::pointAt(const Target& t, std::optional<Point> local) {
     return;
   }
   host::emu::Aim aim = host_->aim(*t.window, *t.node);
-  if (aim.result == host::emu::Aim::Result::Hidden) stop("cannot point at " + what + ": it is not shown");
+  if (aim.result == host::emu::Aim::Result::Hidden) {
+    // Say which tab shows it, when a tab box holds it.
+    std::string tab;
+    for (const Node* p = t.node; p; p = p->parent)
+      if (p->name.size() == 7 && p->name.rfind("tabBox", 0) == 0 && p->name[6] >= '2' && p->name[6] <= '4')
+        tab = std::string(1, p->name[6]);
+    stop("cannot point at " + what + ": it is not shown" +
+         (tab.empty() ? std::string() : " (" + what + " is on tab " + tab + ": select it first with \"tab " + tab + "\")"));
+  }
   if (aim.result == host::emu::Aim::Result::Covered)
     stop("cannot point at " + what + ": " + quoteHost(aim.cover ? aim.cover->name() : "?") + " covers it");
   host_->pointTo(aim.at);
@@ -741,6 +799,13 @@ void Session::playSnapshot(const Line& line) {
       error.replace(at, out.string().size(), *inWorld);
     throw SessionStop{host::emu::fromHostText("cannot draw " + quoteHost(target.name()) + ": ") + error};
   }
+  // Where the picture is: a host path lies in the run's drive, which goes at the end unless kept.
+  if (inWorld)
+    snapshots_.push_back(host::emu::fromHostText(*inWorld) +
+                         (removeRoot_ ? std::string(" (in the run's drive C:, removed at the end: --keep keeps it)")
+                                      : " (drive C: is " + root_.string() + ")"));
+  else
+    snapshots_.push_back(out.string());
 }
 
 void Session::playExpect(const Line& line) {

@@ -1,5 +1,7 @@
 #include "app/session_commands.h"
 
+#include "app/suggest.h"
+
 #include <algorithm>
 
 #include "app/session.h"
@@ -39,6 +41,22 @@ std::string browse(const Line& line) {
   return {};
 }
 
+}  // namespace
+
+// What to do about a line with more words than its command takes: a last word that holds blanks
+// goes in quotes ("put \"Align Left\" in quotes").
+std::string tooManyWords(const SessionLine& line, std::size_t first, const Command& c) {
+  const auto& w = line.words;
+  int args = static_cast<int>(w.size() - first);
+  if (c.most < 1 || args <= c.most) return {};
+  std::string joined;
+  for (std::size_t i = first + static_cast<std::size_t>(c.most) - 1; i < w.size(); ++i)
+    joined += (joined.empty() ? "" : " ") + w[i].text;
+  return ": put " + quoteAlways(joined) + " in quotes";
+}
+
+namespace {
+
 std::string clickObject(const Line& line) {
   if (line.words.size() == 4 && word(line, 3) != "shift") return "write \"click-object WINDOW NAME [shift]\"";
   return {};
@@ -46,10 +64,15 @@ std::string clickObject(const Line& line) {
 
 std::string expectation(const Line& line) {
   const Command* e = findCommand(sessionExpectations(), word(line, 1));
-  if (!e) return "unknown expectation " + quoteAlways(word(line, 1));
+  if (!e) {
+    std::vector<std::string> names;
+    for (const auto& x : sessionExpectations()) names.emplace_back(x.name);
+    return "unknown expectation " + quoteAlways(word(line, 1)) + didYouMean(word(line, 1), names);
+  }
   int args = static_cast<int>(line.words.size()) - 2;
   if (!e->fits(args))
-    return "\"expect " + word(line, 1) + "\" takes " + e->wordCount() + " words, got " + std::to_string(args);
+    return "\"expect " + word(line, 1) + "\" takes " + e->wordCount() + " " + (e->most == 1 ? "word" : "words") +
+           ", got " + std::to_string(args) + tooManyWords(line, 2, *e);
   return e->check ? e->check(line) : std::string();
 }
 

@@ -31,6 +31,10 @@ std::span<const Command> sessionCommands();
 std::span<const Command> sessionExpectations();
 const Command* findCommand(std::span<const Command> table, std::string_view name);
 
+// Advice for a line with more words than command C takes, its words counted from FIRST: ""
+// when it has not too many.
+std::string tooManyWords(const SessionLine& line, std::size_t first, const Command& c);
+
 // The language as `vantorix help session` prints it.
 std::string sessionHelp();
 

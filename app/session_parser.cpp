@@ -1,6 +1,7 @@
 #include "app/session_parser.h"
 
 #include "app/session_commands.h"
+#include "app/suggest.h"
 
 namespace vantorix::app {
 
@@ -8,10 +9,15 @@ namespace {
 std::string checkShape(const SessionLine& line) {
   const auto& w = line.words;
   const Command* c = findCommand(sessionCommands(), w[0].text);
-  if (!c) return "unknown command " + quoteAlways(w[0].text);
+  if (!c) {
+    std::vector<std::string> names;
+    for (const auto& x : sessionCommands()) names.emplace_back(x.name);
+    return "unknown command " + quoteAlways(w[0].text) + didYouMean(w[0].text, names);
+  }
   int args = static_cast<int>(w.size()) - 1;
   if (!c->fits(args))
-    return quoteAlways(w[0].text) + " takes " + c->wordCount() + " words, got " + std::to_string(args);
+    return quoteAlways(w[0].text) + " takes " + c->wordCount() + " " + (c->most == 1 ? "word" : "words") + ", got " +
+           std::to_string(args) + tooManyWords(line, 1, *c);
   if (c->check)
     if (auto e = c->check(line); !e.empty()) return e;
   for (std::size_t i = 1; i < w.size(); ++i)
@@ -36,8 +42,17 @@ std::vector<SessionLine> parseSession(std::string_view fileName, std::string_vie
       error = where + lexed.error;
       return {};
     }
-    if (!lexed.words.empty()) {
-      SessionLine line{number, std::move(lexed.words)};
+    if (lexed.words.empty()) {
+      // A comment line of its own is kept: the transcript tells the story under its headings.
+      auto at = raw.find_first_not_of(" \t");
+      if (at != std::string_view::npos && raw[at] == '#') {
+        std::string_view c = raw.substr(at + 1);
+        while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
+        while (!c.empty() && (c.back() == '\r' || c.back() == ' ')) c.remove_suffix(1);
+        lines.push_back(SessionLine{number, {}, std::string(c)});
+      }
+    } else {
+      SessionLine line{number, std::move(lexed.words), {}};
       if (auto e = checkShape(line); !e.empty()) {
         error = where + e;
         return {};

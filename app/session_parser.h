@@ -10,7 +10,8 @@ namespace vantorix::app {
 
 struct SessionLine {
   int number = 0;
-  std::vector<Word> words;
+  std::vector<Word> words;  // empty for a comment line of its own
+  std::string comment;      // such a line's text after "#": a heading of the story
 };
 
 // The lines of TEXT that hold a command; on the first bad line, nothing and ERROR set to

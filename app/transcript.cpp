@@ -183,8 +183,41 @@ void Transcript::print(const Effect& e) {
     if (e.str("shape") == lastPointer_) return;
     lastPointer_ = e.str("shape");
   }
+  // A caption or a label painted again as it was is no news to a reader (JSON keeps it).
+  if ((e.kind == EffectKind::Caption || e.kind == EffectKind::Label) && format_ == TranscriptFormat::Text) {
+    std::string key = std::string(e.kind == EffectKind::Caption ? "caption " : "label ") + e.str("object");
+    std::string look = e.str("text") + "\n" + e.str("color");
+    auto [it, fresh] = lastLook_.try_emplace(key, look);
+    if (!fresh && it->second == look) return;
+    it->second = look;
+  }
   // The line is host text; what is printed is UTF-8.
   out_ << host::emu::fromHostText(format_ == TranscriptFormat::Json ? formatJson(e) : formatText(e)) << '\n';
+  inHeading_ = false;
+}
+
+void Transcript::action(std::int64_t t, int line, const std::string& text) {
+  if (format_ == TranscriptFormat::Json) {
+    out_ << "{\"t\":" << t << ",\"kind\":\"action\",\"line\":" << line
+         << ",\"text\":" << host::emu::fromHostText(jsonString(text)) << "}\n";
+    return;
+  }
+  out_ << "> " << host::emu::fromHostText(text) << '\n';
+  inHeading_ = false;
+}
+
+void Transcript::heading(const std::string& text) {
+  if (format_ != TranscriptFormat::Text) return;
+  // A comment of several lines is one heading.
+  out_ << (inHeading_ ? "## " : "\n## ") << host::emu::fromHostText(text) << '\n';
+  inHeading_ = true;
+}
+
+void Transcript::note(const std::string& kind, const std::string& text, const std::string& json) {
+  if (format_ == TranscriptFormat::Json)
+    out_ << "{\"kind\":" << jsonString(kind) << (json.empty() ? "" : "," + json) << "}\n";
+  else
+    out_ << text << '\n';
 }
 
 }  // namespace vantorix::app

@@ -92,7 +92,7 @@ struct BadSession {
 TEST(SessionErrors, NameTheFileAndLineAndStopWithTwo) {
   const BadSession cases[] = {
       {"open-toolbar\nprss Close\n", "test.session:2: unknown command \"prss\""},
-      {"wait\n", "test.session:1: \"wait\" takes 1 words, got 0"},
+      {"wait\n", "test.session:1: \"wait\" takes 1 word, got 0"},
       {"wait soon\n", "test.session:1: \"soon\" is not a whole number"},
       {"expect sent menu 7205 at X\n", "test.session:1: write \"expect sent menu"},
       {"form X sideways\n", "test.session:1: the mode is"},
@@ -120,7 +120,8 @@ TEST(SessionErrors, EveryCommandTakesTheWordsOfItsRow) {
     return out;
   };
   auto refused = [](const std::string& line, const std::string& head, const Command& c) {
-    return checkSession("t", line).find("\"" + head + "\" takes " + c.wordCount() + " words") != std::string::npos;
+    return checkSession("t", line).find("\"" + head + "\" takes " + c.wordCount() + (c.most == 1 ? " word" : " words")) !=
+           std::string::npos;
   };
   for (const Command& c : sessionCommands()) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 // The tab strip: selecting a tab reshapes the toolbar; the labels come from the tab label table.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,13 +78,21 @@ expect dock 60 995 11880 230
 }
 
 TEST(TabStrip, ClickingTheSelectedTabChangesNothing) {
+  // The effects alone: the transcript's echo of each line and its summary are no effects.
+  auto effects = [](const std::string& out) {
+    std::string kept;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("[", 0) == 0) kept += line + "\n";
+    return kept;
+  };
   auto before = testing::play("open-toolbar\ntab 2\n");
   ASSERT_EQ(before.code, 0) << before.err;
   for (const char* click : {"tab 2", "tab-label 2"}) {
     auto after = testing::play(std::string("open-toolbar\ntab 2\n") + click + "\nexpect tab 2\n");
     ASSERT_EQ(after.code, 0) << after.err;
     // The click adds nothing to the transcript: no dock, no show or hide, no timer.
-    EXPECT_EQ(after.out, before.out) << click;
+    EXPECT_EQ(effects(after.out), effects(before.out)) << click;
   }
 }
 

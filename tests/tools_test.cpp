@@ -514,12 +514,15 @@ expect status "FORM : :WORK:ORDERS.FSL"
 hover ToolButton3
 hover ToolButton2
 expect status "REPORT : :WORK:SALES.RSL"
-)"));
+)"),
+                         app::TranscriptFormat::Json);
   EXPECT_EQ(r.code, 0) << r.err << "\n" << r.out;
-  // After the last write, every one of the six labels is painted again.
-  auto tail = r.out.substr(r.out.find("Tooltype2=\"REPORT\""));
+  // After the last write, every one of the six labels is painted again; the text transcript
+  // leaves out the repaints that change nothing, so the JSON one shows them.
+  auto tail = r.out.substr(r.out.find("\"key\":\"Tooltype2\""));
   for (int n = 1; n <= 6; ++n)
-    EXPECT_NE(tail.find("label ToolButton" + std::to_string(n)), std::string::npos) << n << "\n" << tail;
+    EXPECT_NE(tail.find("\"kind\":\"label\",\"object\":\"ToolButton" + std::to_string(n) + "\""), std::string::npos)
+        << n << "\n" << tail;
 }
 
 TEST(ToolButtons, LabelPromptRepeatsUntilOneToTenCharacters) {
