@@ -8,7 +8,9 @@
 namespace vantorix::app {
 
 struct DrawOptions {
-  int scale = 1;  // pixels per 15 twips
+  // Pixels per 15 twips. Two by default: at one the toolbar's 8-point labels are six pixels high
+  // and hard to read on today's screens.
+  int scale = 2;
 };
 
 // False, with a reason in ERROR, when the picture cannot be written.

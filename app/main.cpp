@@ -46,7 +46,7 @@ desktop  serves the emulated desktop, with the toolbar open on it, to a browser 
        what was done as a session that run replays. Ctrl-C stops it.
        --print-world prints the built-in desktop as session lines.
 draw   opens the toolbar on the built-in defaults, selects tab N (1 to 4) and draws
-       it to a PNG file at K pixels per 15 twips (default 1); --form about draws
+       it to a PNG file at K pixels per 15 twips (default 2); --form about draws
        the about box instead.
 help session  prints the session language: its commands and expectations.
 
@@ -74,7 +74,7 @@ struct Args {
   bool printWorld = false;
   bool print = false;
   int tab = 1;
-  int scale = 1;
+  int scale = 2;
   std::string form = "toolbar";
   std::string out;
 };

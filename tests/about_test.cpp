@@ -387,7 +387,7 @@ TEST(AboutBox, DrawProgramPicturesTheWholeBox) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   fs::path png = dir.path() / "about.png";
-  std::string command = std::string(VTB_PROGRAM) + " draw --form about -o '" + png.string() + "'";
+  std::string command = std::string(VTB_PROGRAM) + " draw --form about --scale 1 -o '" + png.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
