@@ -16,6 +16,7 @@
 #include "case_name.h"
 #include "host/emu/host.h"
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
@@ -26,26 +27,11 @@ using host::emu::Node;
 using host::emu::Rect;
 
 // A folder of its own for one test, removed afterwards.
-class TempDir {
+class TempDir : public ::vantorix::testing::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vantorix-about-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : ::vantorix::testing::TempDir("vantorix-about") {}
 };
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using ::vantorix::testing::readAll;
 
 // Plays TEXT like testing::play, with the add-on's files and the word processor of OPTIONS.
 

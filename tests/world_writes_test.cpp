@@ -11,32 +11,19 @@
 #include <string>
 
 #include "app/session.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// A folder of its own for one test, removed afterwards.
+class TempDir : public ::vantorix::testing::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vtb-writes-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : ::vantorix::testing::TempDir("vtb-writes") {}
 };
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using ::vantorix::testing::readAll;
 
 // Every entry below DIR, links as links, with what each regular file holds.
 std::set<std::string> listing(const fs::path& dir) {
