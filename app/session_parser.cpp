@@ -49,7 +49,7 @@ std::vector<SessionLine> parseSession(std::string_view fileName, std::string_vie
         std::string_view c = raw.substr(at + 1);
         while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
         while (!c.empty() && (c.back() == '\r' || c.back() == ' ')) c.remove_suffix(1);
-        lines.push_back(SessionLine{number, {}, std::string(c)});
+        if (!c.empty()) lines.push_back(SessionLine{number, {}, std::string(c)});
       }
     } else {
       SessionLine line{number, std::move(lexed.words), {}};

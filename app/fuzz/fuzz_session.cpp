@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   int last = 0;
   for (const auto& line : lines) {
-    if (line.words.empty() || line.number <= last) std::abort();
+    // A line holds a command, or is a comment of its own kept as a heading.
+    if ((line.words.empty() == line.comment.empty()) || line.number <= last) std::abort();
     last = line.number;
     // Every word written back in session form reads as itself.
     for (const auto& w : line.words) {
