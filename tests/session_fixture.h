@@ -2,6 +2,7 @@
 // Plays session text in-process against the built add-on, and reports what a person would see.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ struct Run {
   int code = -1;
   std::string out;  // the transcript
   std::string err;  // errors and failed expectations
+  std::filesystem::path root;  // drive C: as the session had it
 };
 
 // OPTIONS may name a root, a viewer or another add-on folder; the streams are the fixture's.
@@ -26,6 +28,7 @@ inline Run play(std::string_view text, app::SessionOptions options = {}) {
   {
     app::Session s("test.session", options);
     r.code = s.run(text);
+    r.root = s.root();
   }
   r.out = out.str();
   r.err = err.str();

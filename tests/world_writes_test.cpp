@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/session.h"
+#include "session_fixture.h"
 #include "temp_dir.h"
 
 namespace vantorix {
@@ -39,27 +40,9 @@ std::set<std::string> listing(const fs::path& dir) {
   return out;
 }
 
-struct Played {
-  int code = -1;
-  std::string out, err;
-  fs::path root;  // drive C: as the session had it
-};
-
-Played play(std::string_view text, app::SessionOptions options = {}) {
-  std::ostringstream out, err;
-  options.addonDir = VTB_ADDON_DIR;
-  options.out = &out;
-  options.err = &err;
-  Played p;
-  {
-    app::Session s("test.session", options);
-    p.code = s.run(text);
-    p.root = s.root();
-  }
-  p.out = out.str();
-  p.err = err.str();
-  return p;
-}
+// A run, with the drive C: it had.
+using Played = ::vantorix::testing::Run;
+using ::vantorix::testing::play;
 
 struct Stopped {
   const char* what;
