@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/addon.h"
+#include "app/run/addon.h"
 #include "app/demo.h"
-#include "app/desktop.h"
+#include "app/desktop/server.h"
 #include "app/names.h"
-#include "app/printable.h"
-#include "app/session.h"
-#include "app/session_commands.h"
+#include "app/run/printable.h"
+#include "app/run/session.h"
+#include "app/run/commands.h"
 
 namespace {
 

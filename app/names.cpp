@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/session.h"
-#include "app/session_lexer.h"
+#include "app/run/session.h"
+#include "app/run/lexer.h"
 
 namespace vantorix::app {
 

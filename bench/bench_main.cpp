@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "app/draw.h"
-#include "app/session.h"
+#include "app/draw/draw.h"
+#include "app/run/session.h"
 #include "host/dialogs.h"
 #include "host/emu/access.h"
 #include "host/emu/host.h"

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/desktop.h"
-#include "app/session.h"
+#include "app/desktop/server.h"
+#include "app/run/session.h"
 
 namespace {
 

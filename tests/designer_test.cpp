@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/transcript.h"
+#include "app/run/transcript.h"
 #include "host/emu/access.h"
 #include "host/emu/designer.h"
 #include "host/emu/host.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/desktop.h"
+#include "app/desktop/server.h"
 #include "session_fixture.h"
 
 namespace vantorix {

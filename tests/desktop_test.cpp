@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/desktop_scene.h"
+#include "app/desktop/scene.h"
 #include "session_fixture.h"
 
 namespace vantorix {

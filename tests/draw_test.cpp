@@ -1,5 +1,5 @@
 // Drawing windows to PNG: what a person looking at the picture would see.
-#include "app/draw.h"
+#include "app/draw/draw.h"
 #include "host/emu/designer.h"
 
 #include <cairo.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/draw_fonts.h"
+#include "app/draw/fonts.h"
 #include "host/emu/host.h"
 
 namespace {

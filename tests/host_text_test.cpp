@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_scene.h"
+#include "app/desktop/scene.h"
 #include "host/emu/code_page.h"
 #include "session_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/session.h"
+#include "app/run/session.h"
 
 namespace vantorix::testing {
 

@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-#include "app/session_commands.h"
-#include "app/session_lexer.h"
-#include "app/session_parser.h"
+#include "app/run/commands.h"
+#include "app/run/lexer.h"
+#include "app/run/parser.h"
 #include "session_fixture.h"
 
 namespace vantorix::app {

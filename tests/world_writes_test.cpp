@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/session.h"
+#include "app/run/session.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 

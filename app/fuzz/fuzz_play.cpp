@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/session.h"
-#include "app/session_parser.h"
+#include "app/run/session.h"
+#include "app/run/parser.h"
 
 namespace {
 namespace fs = std::filesystem;

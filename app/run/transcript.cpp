@@ -1,8 +1,8 @@
-#include "app/transcript.h"
+#include "app/run/transcript.h"
 
 #include <cstdio>
 
-#include "app/session_lexer.h"
+#include "app/run/lexer.h"
 #include "host/emu/code_page.h"
 
 namespace vantorix::app {

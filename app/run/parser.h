@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/session_lexer.h"
+#include "app/run/lexer.h"
 
 namespace vantorix::app {
 

@@ -1,9 +1,9 @@
-#include "app/suggest.h"
+#include "app/run/suggest.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "app/session_lexer.h"
+#include "app/run/lexer.h"
 
 namespace vantorix::app {
 

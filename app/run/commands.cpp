@@ -1,10 +1,10 @@
-#include "app/session_commands.h"
+#include "app/run/commands.h"
 
-#include "app/suggest.h"
+#include "app/run/suggest.h"
 
 #include <algorithm>
 
-#include "app/session.h"
+#include "app/run/session.h"
 
 namespace vantorix::app {
 

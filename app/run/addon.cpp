@@ -1,4 +1,4 @@
-#include "app/addon.h"
+#include "app/run/addon.h"
 
 #include <system_error>
 

@@ -1,10 +1,10 @@
-#include "app/drive_files.h"
+#include "app/run/drive_files.h"
 
 #include <cctype>
 #include <system_error>
 #include <vector>
 
-#include "app/session_lexer.h"
+#include "app/run/lexer.h"
 
 namespace vantorix::app {
 

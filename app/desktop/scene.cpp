@@ -1,4 +1,4 @@
-#include "app/desktop_scene.h"
+#include "app/desktop/scene.h"
 
 #include <nlohmann/json.hpp>
 

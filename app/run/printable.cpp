@@ -1,4 +1,4 @@
-#include "app/printable.h"
+#include "app/run/printable.h"
 
 namespace vantorix::app {
 

@@ -1,5 +1,5 @@
 # Writes OUT, a C++ file that holds the desktop page's files as string literals.
-set(body "// Made by embed.cmake from app/desktop: edit those files, not this one.\n#include \"app/desktop_assets.h\"\n\nnamespace vantorix::app {\n\nnamespace {\n")
+set(body "// Made by embed.cmake from app/desktop/page: edit those files, not this one.\n#include \"app/desktop/assets.h\"\n\nnamespace vantorix::app {\n\nnamespace {\n")
 set(table "")
 set(i 0)
 foreach(entry ${ASSETS})

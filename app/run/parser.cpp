@@ -1,7 +1,7 @@
-#include "app/session_parser.h"
+#include "app/run/parser.h"
 
-#include "app/session_commands.h"
-#include "app/suggest.h"
+#include "app/run/commands.h"
+#include "app/run/suggest.h"
 
 namespace vantorix::app {
 

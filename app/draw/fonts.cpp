@@ -1,4 +1,4 @@
-#include "app/draw_fonts.h"
+#include "app/draw/fonts.h"
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>

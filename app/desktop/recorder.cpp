@@ -1,8 +1,8 @@
-#include "app/desktop_recorder.h"
+#include "app/desktop/recorder.h"
 
 #include <algorithm>
 
-#include "app/session_lexer.h"
+#include "app/run/lexer.h"
 #include "host/emu/designer.h"
 
 namespace vantorix::app {

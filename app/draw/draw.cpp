@@ -1,4 +1,4 @@
-#include "app/draw.h"
+#include "app/draw/draw.h"
 
 #include <cairo.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/draw_fonts.h"
+#include "app/draw/fonts.h"
 #include "host/emu/code_page.h"
 
 namespace vantorix::app {

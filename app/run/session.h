@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/session_commands.h"
-#include "app/session_lexer.h"
-#include "app/session_parser.h"
-#include "app/transcript.h"
+#include "app/run/commands.h"
+#include "app/run/lexer.h"
+#include "app/run/parser.h"
+#include "app/run/transcript.h"
 #include "host/emu/host.h"
 
 namespace vantorix::app {

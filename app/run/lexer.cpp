@@ -1,4 +1,4 @@
-#include "app/session_lexer.h"
+#include "app/run/lexer.h"
 
 #include <cstdio>
 

@@ -1,0 +1,262 @@
+#include "app/desktop/desktop_server.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace vantorix::app {
+
+std::string desktopDefaultFiles() {
+  return R"(# The user's forms, reports and scripts for the tool buttons.
+file C:\WORK\CUSTOMER.FSL
+file C:\WORK\INVOICES.FSL
+file C:\WORK\ORDERS.FSL
+file C:\WORK\SALES.RSL
+file C:\WORK\STOCK.RSL
+file C:\WORK\MONTHEND.SSL
+)";
+}
+
+std::string desktopDefaultWindows() {
+  return R"(alias WORK C:\WORK
+report "Report : SALES.RSL" design
+object "Report : SALES.RSL" Heading as text at 240 120 4000 300
+object "Report : SALES.RSL" Total as field at 240 600 2000 300
+window "Form : ORDERS.FSL : pushButton"
+form "Form : ORDERS.FSL" design
+object "Form : ORDERS.FSL" CustomerBox at 240 240 4200 1600
+object "Form : ORDERS.FSL" Customer as field in CustomerBox at 120 200 2400 300
+object "Form : ORDERS.FSL" City as field in CustomerBox at 120 700 1800 300
+object "Form : ORDERS.FSL" OrderNo as field at 4800 240 1500 300
+object "Form : ORDERS.FSL" Amount as field at 4800 900 1200 300
+object "Form : ORDERS.FSL" Note as text at 240 2200 3000 300
+object "Form : ORDERS.FSL" Save as button at 6800 2800 1200 400
+menu "100 %" checked "Form : ORDERS.FSL"
+)";
+}
+
+namespace {
+
+std::atomic<host::emu::LiveInput*> gLive{nullptr};
+std::atomic<httplib::Server*> gServer{nullptr};
+
+void stopAll() {
+  if (auto* live = gLive.load()) live->stop();
+  if (auto* server = gServer.load()) server->stop();
+}
+
+std::string randomToken() {
+  std::random_device rd;
+  std::string out;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) out += kHex[rd() % 16];
+  return out;
+}
+
+// The lines of TEXT before its first action, as written.
+std::string worldLines(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  std::string raw;
+  while (std::getline(in, raw)) {
+    auto lexed = lexLine(raw);
+    if (!lexed.error.empty()) break;
+    if (!lexed.words.empty() && !Session::buildsTheWorld(SessionLine{0, lexed.words, {}})) break;
+    out += raw + "\n";
+  }
+  return out;
+}
+
+fs::path defaultRoot() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "vantorix" / "desktop";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : ".") / ".local" / "share" / "vantorix" / "desktop";
+}
+
+}  // namespace
+
+void DesktopServer::publish() {
+  // Only an input or an effect changes what the page shows; an idle tick that docks the toolbar
+  // where it was costs no scene.
+  if (!dirty_) return;
+  dirty_ = false;
+  std::string scene = sceneJson(h_, transcript_);
+  std::lock_guard lock(mutex_);
+  if (scene == scene_) {
+    pendingSince_.reset();
+    return;
+  }
+  scene_ = std::move(scene);
+  ++version_;
+  if (pendingSince_) {
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *pendingSince_).count();
+    latencies_.push_back(ms);
+    if (latencies_.size() > kLatencies) latencies_.pop_front();
+    pendingSince_.reset();
+  }
+  changed_.notify_all();
+}
+
+int DesktopServer::serve() {
+  token_ = randomToken();
+  h_.recorder().setQueuedKinds({});  // nobody takes effects here: keep none
+  h_.recorder().addSink([this](const host::emu::Effect& e) {
+    writer_.effect(e);
+    if (e.kind == "dock") {
+      std::string where = e.str("x") + " " + e.str("y") + " " + e.str("w") + " " + e.str("h");
+      if (where == lastDock_) return;
+      lastDock_ = where;
+    }
+    dirty_ = true;
+    transcript_.push_back(formatText(e));
+    if (transcript_.size() > kTranscriptLines) transcript_.pop_front();
+  });
+  h_.loop().useRealClock();
+  h_.setInput(&live_);
+  live_.setAfterTurn([this] { publish(); });
+  if (!h_.openForm(":VTB:VANTORIX")) {
+    *o_.err << "vantorix: cannot open the toolbar: " << h_.lastError() << "\n";
+    return 2;
+  }
+  publish();
+
+  route();
+
+  // SO_REUSEADDR alone: the library's default adds SO_REUSEPORT, which would let a second
+  // server share a port that is taken.
+  http_.set_tcp_nodelay(true);  // an update goes out when it is made, not after a delayed ack
+  http_.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void*>(&yes), sizeof yes);
+  });
+  port_ = o_.port ? (http_.bind_to_port("127.0.0.1", o_.port) ? o_.port : -1) : http_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) {
+    *o_.err << "vantorix: cannot listen on 127.0.0.1:" << o_.port << " (is the port taken?)\n";
+    return 2;
+  }
+  std::string address = "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_;
+  *o_.out << address << std::endl;
+  gLive = &live_;
+  gServer = &http_;
+  std::thread server([this] { http_.listen_after_bind(); });
+  if (o_.ready) o_.ready(address);
+  if (o_.open) {
+    std::vector<std::string> argv{"xdg-open", address};
+    std::vector<char*> cargv;
+    for (auto& s : argv) cargv.push_back(s.data());
+    cargv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0)
+      *o_.err << "vantorix: cannot start a browser; open " << address << "\n";
+  }
+  // A handler whose host call fails stops that handler, not the desktop: the failure is shown in
+  // the transcript, as the host would show its error box, and the loop goes on.
+  for (bool more = true; more;) {
+    try {
+      more = live_.step();
+    } catch (const host::emu::InputEnded&) {
+      more = false;  // stopped while a dialog waited: the handlers that waited have unwound
+    } catch (const host::HostError& e) {
+      transcript_.push_back(std::string("host error: ") + e.what());
+      *o_.err << "vantorix: host error: " << e.what() << "\n";
+      dirty_ = true;
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  http_.stop();
+  server.join();
+  gLive = nullptr;
+  gServer = nullptr;
+  try {
+    h_.closeAll();  // the toolbar's close step runs; every profile write was whole already
+  } catch (const host::HostError& e) {
+    *o_.err << "vantorix: host error while closing: " << e.what() << "\n";
+  }
+  return 0;
+}
+
+void stopDesktop() { stopAll(); }
+
+int runDesktop(DesktopOptions o) {
+  if (!o.out) o.out = &std::cout;
+  if (!o.err) o.err = &std::cerr;
+  if (o.saveDir.empty()) o.saveDir = fs::current_path();
+  // Ctrl-C and SIGTERM are taken by a thread of their own, so the host's thread stops cleanly.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    int sig = 0;
+    while (!done) {
+      timespec wait{0, 200'000'000};
+      siginfo_t info;
+      sig = sigtimedwait(&signals, &info, &wait);
+      if (sig > 0) {
+        stopAll();
+        return;
+      }
+    }
+  });
+  auto finish = [&](int code) {
+    done = true;
+    watcher.join();
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    return code;
+  };
+
+  SessionOptions so;
+  so.addonDir = o.addonDir;
+  static std::ostringstream quiet;  // the desktop keeps its own transcript
+  so.out = &quiet;
+  so.err = o.err;
+  std::string text, world;
+  if (o.from) {
+    std::ifstream in(*o.from, std::ios::binary);
+    if (!in) {
+      *o.err << "vantorix: cannot read " << o.from->string() << "\n";
+      return finish(2);
+    }
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    world = worldLines(text);
+  } else {
+    world = desktopDefaultFiles() + desktopDefaultWindows();
+  }
+  if (!o.fresh) {
+    fs::path root = o.root ? *o.root : defaultRoot();
+    std::error_code ec;
+    bool first = !fs::exists(root / ".vantorix-desktop", ec);
+    fs::create_directories(root, ec);
+    if (ec) {
+      *o.err << "vantorix: cannot make " << root.string() << ": " << ec.message() << "\n";
+      return finish(2);
+    }
+    so.root = root;
+    if (!o.from) text = (first ? desktopDefaultFiles() : std::string()) + desktopDefaultWindows();
+    // What a later day starts from: the profile file as it stands goes into the recorded world.
+    if (std::ifstream ini(root / "WINDOWS" / "VANTORIX.INI", std::ios::binary); ini) {
+      std::string contents((std::istreambuf_iterator<char>(ini)), {});
+      world = "file C:\\WINDOWS\\VANTORIX.INI " + quoteAlways(contents) + "\n" + world;
+    }
+    std::ofstream(root / ".vantorix-desktop") << "a desktop of vantorix\n";
+  } else if (!o.from) {
+    text = world;
+  }
+  Session session("desktop", so);
+  std::string error;
+  if (!session.prepare(o.from ? world : text, error)) {
+    *o.err << error << "\n";
+    return finish(2);
+  }
+  if (o.root || !o.fresh) *o.err << "vantorix: the desktop's drive C: is " << session.root().string() << "\n";
+  DesktopServer server(o, session, world);
+  return finish(server.serve());
+}
+
+}  // namespace vantorix::app
