@@ -74,6 +74,8 @@ Image readPng(const fs::path& file) {
 class DrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A palette has neither frame nor caption: picture pixels are the form's twips / 15.
+    w.palette = true;
     w.page->look.fill = kPageColor;
     w.pos.w = 4500;  // 300 x 200 pixels at scale 1: room for every case, quick to write
     w.pos.h = 3000;
@@ -108,6 +110,7 @@ class DrawTest : public ::testing::Test {
 // A design window as a designer shows it: its caption above the form, the page's edge, each
 // object's kind and name, the selection's handles and a group dotted round.
 TEST_F(DrawTest, ADesignWindowShowsItsCaptionSelectionAndGroups) {
+  w.palette = false;
   w.mode = Mode::Design;
   w.pos.w = 3000;
   w.pos.h = 1500;
@@ -116,26 +119,72 @@ TEST_F(DrawTest, ADesignWindowShowsItsCaptionSelectionAndGroups) {
   object("B", {1500, 300, 600, 300}, host::White);
   h.select(w, {"A", "B"});
   ASSERT_TRUE(host::emu::groupSelection(h, w).empty());
-  Image img = draw();
-  const int bar = 18;  // 270 twips of caption at 15 a pixel
-  EXPECT_EQ(img.height, 100 + bar);
-  EXPECT_EQ(img.at(100, 2), host::DarkBlue) << "the caption's bar";
+  Image full = draw();
+  // The form lies in a frame of one pixel, below the 270 twips (18 pixels) of the caption.
+  EXPECT_EQ(full.width, 200 + 2);
+  EXPECT_EQ(full.height, 100 + 18 + 2);
+  EXPECT_EQ(full.at(100, 0), host::Black) << "the frame";
+  EXPECT_EQ(full.at(0, 60), host::Black) << "the frame";
+  EXPECT_EQ(full.at(100, 3), host::DarkBlue) << "the caption's bar";
+  auto at = [&](int x, int y) { return full.at(x + 1, y + 19); };
   // The group (300..2100 x 300..600 twips) is selected: a black handle at each corner, the
   // members have none; its edge is dotted in dark blue.
-  for (auto [x, y] : {std::pair{20, 20}, {139, 20}, {20, 39}, {139, 39}})
-    EXPECT_EQ(img.at(x, y + bar), host::Black) << x << "," << y;
-  EXPECT_NE(img.at(61, 21 + bar), host::Black) << "no handle on a member";
-  EXPECT_EQ(img.at(72, 20 + bar), host::DarkBlue);
-  EXPECT_NE(img.at(74, 20 + bar), host::DarkBlue) << "dotted, not drawn through";
-  EXPECT_EQ(img.at(0, 60 + bar), host::DarkGray) << "the page's edge";
+  for (auto [x, y] : {std::pair{20, 20}, {139, 20}, {20, 39}, {139, 39}}) EXPECT_EQ(at(x, y), host::Black) << x << "," << y;
+  EXPECT_NE(at(61, 21), host::Black) << "no handle on a member";
+  EXPECT_EQ(at(72, 20), host::DarkBlue);
+  EXPECT_NE(at(74, 20), host::DarkBlue) << "dotted, not drawn through";
+  EXPECT_EQ(at(0, 60), host::DarkGray) << "the page's edge";
   // Each object's kind and name in grey at its top left.
   bool tagged = false;
   for (int x = 22; x < 55 && !tagged; ++x)
     for (int y = 22; y < 29 && !tagged; ++y) {
-      Color c = img.at(x, y + bar);
+      Color c = at(x, y);
       tagged = c != host::White && c != host::Black;
     }
   EXPECT_TRUE(tagged) << "the name of A";
+}
+
+// The form shows at the zoom its menu bar has checked, 100 % when none is; the window, its frame
+// and caption keep their size, and the pointer reaches what the picture shows where it shows it.
+TEST_F(DrawTest, ADesignWindowShowsItsFormAtTheCheckedZoom) {
+  w.palette = false;
+  w.mode = Mode::Design;
+  w.bar = host::emu::MenuBar(true);
+  w.pos = {3000, 3000, 3000, 1500};
+  w.page->r = {0, 0, 3000, 1500};
+  object("A", {300, 300, 600, 300}, host::Red);  // 20..60 x 20..40 pixels at 100 %
+  struct Case {
+    const char* check;  // nothing: no zoom checked
+    int percent;
+    int redX, redY;     // a pixel of A at this zoom only
+  } cases[] = {{nullptr, 100, 50, 30}, {"100 %", 100, 50, 30}, {"50 %", 50, 25, 15}, {"200 %", 200, 100, 70},
+               {"400 %", 400, 150, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.check ? c.check : "no zoom checked");
+    for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"}) w.bar.set(z, c.check && z == std::string(c.check));
+    EXPECT_EQ(host::emu::designZoom(w), c.percent);
+    Image full = draw();
+    EXPECT_EQ(full.width, 202);
+    EXPECT_EQ(full.height, 120);
+    auto at = [&](int x, int y) { return full.at(x + 1, y + 19); };
+    EXPECT_EQ(at(c.redX, c.redY), host::Red);
+    auto inA = [&](int x, int y) {
+      return x >= 20 * c.percent / 100 && x < 60 * c.percent / 100 && y >= 20 * c.percent / 100 &&
+             y < 40 * c.percent / 100;
+    };
+    for (const auto& other : cases) {
+      if (inA(other.redX, other.redY)) continue;
+      EXPECT_NE(at(other.redX, other.redY), host::Red) << "where A lies at " << other.percent << " %";
+    }
+    // The pointer on that pixel is on A; the form's twips come back unzoomed.
+    host::emu::Point screen{w.pos.x + c.redX * 15, w.pos.y + c.redY * 15};
+    h.pointTo(screen);
+    ASSERT_NE(h.pointed(), nullptr);
+    EXPECT_EQ(h.pointed()->name, "A");
+    host::emu::Point f = host::emu::formPoint(w, screen);
+    EXPECT_EQ(f.x, c.redX * 15 * 100 / c.percent);
+    EXPECT_EQ(host::emu::formDistance(w, 300), 300 * 100 / c.percent);
+  }
 }
 
 TEST_F(DrawTest, PictureIsTheWindowAtTheScaleRoundedUp) {
