@@ -7,14 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/draw/fonts.h"
 #include "host/emu/host.h"
+#include "session_fixture.h"
 
 namespace {
 
@@ -487,6 +490,155 @@ TEST_F(DrawTest, PictureThatCannotBeWrittenIsReported) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
   EXPECT_FALSE(fs::exists(png));
+}
+
+// ---------------------------------------------------------------- what the desktop shows
+
+// Plays SESSION and, after its line AT, draws the window PICK finds at SCALE (each scale in turn);
+// FIELD, when given, gets the window's prompt field.
+std::vector<Image> drawnDuring(std::string_view session, int at, const std::function<const host::emu::Window*(Host&)>& pick,
+                               std::vector<int> scales, host::emu::Rect* field = nullptr) {
+  std::vector<Image> images;
+  fs::path png = fs::temp_directory_path() / ("vantorix-seen-" + std::to_string(::getpid()) + ".png");
+  vantorix::app::SessionOptions o;
+  o.afterLine = [&](const vantorix::app::SessionLine& line, Host& host) {
+    if (line.number != at) return;
+    const host::emu::Window* w = pick(host);
+    ASSERT_NE(w, nullptr) << "no window to draw after line " << at;
+    if (field) *field = vantorix::app::promptField(*w);
+    for (int scale : scales) {
+      std::string error;
+      ASSERT_TRUE(drawWindow(*w, png, DrawOptions{.scale = scale}, error)) << error;
+      images.push_back(readPng(png));
+    }
+  };
+  auto run = vantorix::testing::play(session, o);
+  EXPECT_EQ(run.code, 0) << run.err << "\n" << run.out;
+  std::error_code ec;
+  fs::remove(png, ec);
+  EXPECT_EQ(images.size(), scales.size()) << "line " << at << " was not reached";
+  return images;
+}
+
+const host::emu::Window* toolbarOf(Host& h) { return h.findWindow("VANTORIX"); }
+const host::emu::Window* dialogOf(Host& h) { return h.openDialog(); }
+
+// Pixels of COLOUR in the rectangle [x0, x1) x [y0, y1).
+int count(const Image& img, int x0, int y0, int x1, int y1, const std::function<bool(Color)>& is) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += is(img.at(x, y));
+  return n;
+}
+bool dark(Color c) { return ((c >> 16) & 0xFF) < 96 && ((c >> 8) & 0xFF) < 96 && (c & 0xFF) < 96; }
+
+// The label prompt: its title in the caption, the question above the field, the field white and
+// sunk in with the text it was given.
+TEST(SeenOnTheDesktop, TheLabelPromptShowsItsTitleQuestionAndField) {
+  host::emu::Rect field;
+  auto images = drawnDuring(R"(alias WORK C:\WORK
+file C:\WORK\ORDERS.FSL
+open-toolbar
+tab 4
+type "Much too long a label"
+browse WORK "" ORDERS.FSL "*.fsl"
+right-click ToolButton1
+wait 0
+press Cancel
+)", 8, dialogOf, {1, 2}, &field);
+  ASSERT_EQ(images.size(), 2u);
+  ASSERT_FALSE(field.empty());
+  for (int s : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    const Image& img = images[static_cast<std::size_t>(s - 1)];
+    const int left = s, top = 19 * s;  // frame and caption
+    auto px = [&](host::Twips t) { return t * s / 15; };
+    EXPECT_EQ(img.at(img.width / 2, 0), host::Black) << "the frame";
+    // The title, white on the caption's blue, centred.
+    int title = count(img, left, s, img.width - left, top, [](Color c) { return c == host::White; });
+    EXPECT_GT(title, 40 * s);
+    EXPECT_GT(count(img, img.width / 3, s, 2 * img.width / 3, top, [](Color c) { return c == host::White; }), title / 2);
+    // The question in the band above the field.
+    EXPECT_GT(count(img, left + px(field.x), top + px(field.y) - px(300), left + px(field.x + field.w),
+                    top + px(field.y) - px(60), dark),
+              50 * s);
+    // The field: white inside an edge dark above, with the text the prompt was given in it.
+    int fx = left + px(field.x), fy = top + px(field.y);
+    EXPECT_EQ(img.at(fx + 3 * s, fy), host::DarkGray);
+    EXPECT_EQ(img.at(fx + px(field.w) - 3 * s, fy + px(field.h) - 1), host::White) << "the lit edge below";
+    EXPECT_EQ(img.at(fx + px(field.w) - 5 * s, fy + px(field.h) / 2), host::White);
+    EXPECT_GT(count(img, fx + s, fy + s, fx + px(field.w) - s, fy + px(field.h) - s, dark), 60 * s);
+  }
+}
+
+// The zoom popup: the checked zoom carries a check mark at its left, the others none.
+TEST(SeenOnTheDesktop, TheZoomPopupChecksTheCurrentZoom) {
+  auto images = drawnDuring(R"(form "Form : A.FSL" design
+open-toolbar
+tab 3
+popup "200 %"
+press ZoomButton
+press ZoomButton
+wait 0
+popup dismiss
+)", 7, dialogOf, {1});
+  ASSERT_EQ(images.size(), 1u);
+  const Image& img = images[0];
+  ASSERT_EQ(img.height, 5 * 16 + 2) << "five rows of 240 twips in a frame, no caption";
+  for (int row = 0; row < 5; ++row) {
+    int marks = count(img, 2, 1 + row * 16 + 2, 12, 1 + row * 16 + 14, [](Color c) { return c == host::Black; });
+    if (row == 3)
+      EXPECT_GT(marks, 8) << "the check mark of 200 %";
+    else
+      EXPECT_EQ(marks, 0) << "row " << row;
+  }
+}
+
+// The zoom caption reads "200 %" whole: its ink ends inside the caption's own rectangle, clear
+// of the edge that would cut it, and spans nearly all the room the text takes when nothing cuts it.
+// The status line's text ends a host pixel above the toolbar's lower edge, which cuts the box.
+TEST(SeenOnTheDesktop, TheZoomCaptionIsWholeAndTheStatusTextClearOfTheEdge) {
+  auto images = drawnDuring(R"(form "Form : A.FSL" design
+open-toolbar
+tab 3
+popup "200 %"
+press ZoomButton
+hover "Deliver Form/Report"
+expect status "Deliver Form/Report"
+)", 7, toolbarOf, {1, 2, 3});
+  ASSERT_EQ(images.size(), 3u);
+  for (int s : {1, 2, 3}) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    const Image& img = images[static_cast<std::size_t>(s - 1)];
+    auto px = [&](host::Twips t) { return static_cast<int>(std::lround(t * s / 15.0)); };
+    // ZoomText: page (217, 150), 390 x 165 twips; the caption's glyphs are black or grey, the
+    // button's face light grey.
+    int x0 = px(217), x1 = px(217 + 390), y0 = px(150), y1 = px(150 + 165);
+    int inkL = 1 << 30, inkR = -1;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (img.at(x, y) != host::LightGray && img.at(x, y) != host::White && img.at(x, y) != host::DarkGray) {
+          inkL = std::min(inkL, x);
+          inkR = std::max(inkR, x);
+        }
+    ASSERT_GE(inkR, 0);
+    EXPECT_GE(inkL, x0);
+    EXPECT_LE(inkR, x1 - 1) << "the \"%\" ends inside the caption's rectangle";
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(probe);
+    cairo_set_font_face(cr, vantorix::app::fonts::fontFace("Arial", vantorix::app::fonts::Weight::Normal));
+    cairo_set_font_size(cr, 7 * 20.0 / 15 * s);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, "200 %", &te);
+    cairo_destroy(cr);
+    cairo_surface_destroy(probe);
+    EXPECT_GE(inkR - inkL + 1, 0.9 * te.width) << "ink " << inkL << ".." << inkR << " of " << te.width;
+    // StatusBar: page (3689, 450), 11700 x 180, cut at the toolbar's lower edge (615).
+    int sx0 = px(3689) + 3 * s, sx1 = sx0 + 150 * s;
+    EXPECT_GT(count(img, sx0, px(450), sx1, img.height, dark), 40 * s) << "the status text";
+    EXPECT_EQ(count(img, sx0, img.height - s, sx1, img.height, [](Color c) { return c != host::LightGray; }), 0)
+        << "the lowest host pixel of the toolbar holds no text";
+  }
 }
 
 TEST(DrawFonts, HostFacesResolveToInstalledFamilies) {
