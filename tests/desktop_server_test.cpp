@@ -291,6 +291,9 @@ TEST(DesktopServer, ADesignWindowsZoomGuidesThePointerAndItsCaptionRaisesIt) {
     if (w["name"] == form) {
       wx = w["x"];
       wy = w["y"];
+      // The scene tells the page the zoom and what the window's drawing covers.
+      EXPECT_EQ(w.value("zoom", 100), 200);
+      EXPECT_EQ(w["outer"], (json{{"x", wx - 15}, {"y", wy - 285}, {"w", w["w"].get<int>() + 30}, {"h", w["h"].get<int>() + 300}}));
     }
   ASSERT_TRUE(centreOf(s, form, [](const json& n) { return n.value("name", "") == "Customer"; }, cx, cy));
   // Where the picture shows Customer's middle at 200 %: twice as far from the window's corner.
