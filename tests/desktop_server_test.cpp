@@ -193,7 +193,8 @@ TEST(DesktopServer, DrawsWindowsAndGivesTheDocumentWriteShows) {
   auto pngSize = [](const std::string& png) {
     // The IHDR chunk: width and height, big-endian, after the signature and the chunk's head.
     auto u32 = [&](std::size_t at) {
-      return static_cast<int>(static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+      return static_cast<int>(static_cast<unsigned char>(png[at]) << 24 |
+                              static_cast<unsigned char>(png[at + 1]) << 16 |
                               static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
     };
     return png.size() > 24 && png.compare(1, 3, "PNG") == 0 ? std::pair{u32(16), u32(20)} : std::pair{-1, -1};
@@ -206,12 +207,10 @@ TEST(DesktopServer, DrawsWindowsAndGivesTheDocumentWriteShows) {
       EXPECT_EQ(r->get_header_value("Content-Type"), "image/png");
       EXPECT_EQ(pngSize(r->body), (std::pair{(toolbarW * scale + 14) / 15, (toolbarH * scale + 14) / 15})) << which;
     }
-  const std::pair<std::string, int> bad[] = {{"/drawing?window=VANTORIX&scale=0", 400},
-                                             {"/drawing?window=VANTORIX&scale=17", 400},
-                                             {"/drawing?window=VANTORIX&scale=2x", 400},
-                                             {"/drawing?scale=2", 400},
-                                             {"/drawing?window=No%20Such%20Window&scale=1", 404},
-                                             {"/drawing?window=99999&scale=1", 404}};
+  const std::pair<std::string, int> bad[] = {
+      {"/drawing?window=VANTORIX&scale=0", 400},           {"/drawing?window=VANTORIX&scale=17", 400},
+      {"/drawing?window=VANTORIX&scale=2x", 400},          {"/drawing?scale=2", 400},
+      {"/drawing?window=No%20Such%20Window&scale=1", 404}, {"/drawing?window=99999&scale=1", 404}};
   for (const auto& [path, status] : bad) {
     auto r = d.client().Get(d.path(path));
     ASSERT_TRUE(r) << path;
@@ -293,13 +292,15 @@ TEST(DesktopServer, ADesignWindowsZoomGuidesThePointerAndItsCaptionRaisesIt) {
       wy = w["y"];
       // The scene tells the page the zoom and what the window's drawing covers.
       EXPECT_EQ(w.value("zoom", 100), 200);
-      EXPECT_EQ(w["outer"], (json{{"x", wx - 15}, {"y", wy - 285}, {"w", w["w"].get<int>() + 30}, {"h", w["h"].get<int>() + 300}}));
+      EXPECT_EQ(w["outer"],
+                (json{{"x", wx - 15}, {"y", wy - 285}, {"w", w["w"].get<int>() + 30}, {"h", w["h"].get<int>() + 300}}));
     }
-  ASSERT_TRUE(centreOf(s, form, [](const json& n) { return n.value("name", "") == "Customer"; }, cx, cy));
+  ASSERT_TRUE(centreOf(
+      s, form, [](const json& n) { return n.value("name", "") == "Customer"; }, cx, cy));
   // Where the picture shows Customer's middle at 200 %: twice as far from the window's corner.
   int zx = wx + 2 * (cx - wx), zy = wy + 2 * (cy - wy);
   press(zx, zy);
-  press(zx, zy, 600);  // 600 twips on the screen are 300 of the form
+  press(zx, zy, 600);          // 600 twips on the screen are 300 of the form
   press(wx + 1000, wy - 100);  // the caption
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto saved = d.client().Post(d.path("/save"));

@@ -1,6 +1,5 @@
 // Drawing windows to PNG: what a person looking at the picture would see.
 #include "app/draw/draw.h"
-#include "host/emu/designer.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "app/draw/fonts.h"
+#include "host/emu/designer.h"
 #include "host/emu/host.h"
 #include "session_fixture.h"
 
@@ -132,7 +132,8 @@ TEST_F(DrawTest, ADesignWindowShowsItsCaptionSelectionAndGroups) {
   auto at = [&](int x, int y) { return full.at(x + 1, y + 19); };
   // The group (300..2100 x 300..600 twips) is selected: a black handle at each corner, the
   // members have none; its edge is dotted in dark blue.
-  for (auto [x, y] : {std::pair{20, 20}, {139, 20}, {20, 39}, {139, 39}}) EXPECT_EQ(at(x, y), host::Black) << x << "," << y;
+  for (auto [x, y] : {std::pair{20, 20}, {139, 20}, {20, 39}, {139, 39}})
+    EXPECT_EQ(at(x, y), host::Black) << x << "," << y;
   EXPECT_NE(at(61, 21), host::Black) << "no handle on a member";
   EXPECT_EQ(at(72, 20), host::DarkBlue);
   EXPECT_NE(at(74, 20), host::DarkBlue) << "dotted, not drawn through";
@@ -159,12 +160,16 @@ TEST_F(DrawTest, ADesignWindowShowsItsFormAtTheCheckedZoom) {
   struct Case {
     const char* check;  // nothing: no zoom checked
     int percent;
-    int redX, redY;     // a pixel of A at this zoom only
-  } cases[] = {{nullptr, 100, 50, 30}, {"100 %", 100, 50, 30}, {"50 %", 50, 25, 15}, {"200 %", 200, 100, 70},
+    int redX, redY;  // a pixel of A at this zoom only
+  } cases[] = {{nullptr, 100, 50, 30},
+               {"100 %", 100, 50, 30},
+               {"50 %", 50, 25, 15},
+               {"200 %", 200, 100, 70},
                {"400 %", 400, 150, 90}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.check ? c.check : "no zoom checked");
-    for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"}) w.bar.set(z, c.check && z == std::string(c.check));
+    for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
+      w.bar.set(z, c.check && z == std::string(c.check));
     EXPECT_EQ(host::emu::designZoom(w), c.percent);
     Image full = draw();
     EXPECT_EQ(full.width, 202);
@@ -496,8 +501,9 @@ TEST_F(DrawTest, PictureThatCannotBeWrittenIsReported) {
 
 // Plays SESSION and, after its line AT, draws the window PICK finds at SCALE (each scale in turn);
 // FIELD, when given, gets the window's prompt field.
-std::vector<Image> drawnDuring(std::string_view session, int at, const std::function<const host::emu::Window*(Host&)>& pick,
-                               std::vector<int> scales, host::emu::Rect* field = nullptr) {
+std::vector<Image> drawnDuring(std::string_view session, int at,
+                               const std::function<const host::emu::Window*(Host&)>& pick, std::vector<int> scales,
+                               host::emu::Rect* field = nullptr) {
   std::vector<Image> images;
   fs::path png = fs::temp_directory_path() / ("vantorix-seen-" + std::to_string(::getpid()) + ".png");
   vantorix::app::SessionOptions o;
@@ -545,7 +551,8 @@ browse WORK "" ORDERS.FSL "*.fsl"
 right-click ToolButton1
 wait 0
 press Cancel
-)", 8, dialogOf, {1, 2}, &field);
+)",
+                            8, dialogOf, {1, 2}, &field);
   ASSERT_EQ(images.size(), 2u);
   ASSERT_FALSE(field.empty());
   for (int s : {1, 2}) {
@@ -557,7 +564,8 @@ press Cancel
     // The title, white on the caption's blue, centred.
     int title = count(img, left, s, img.width - left, top, [](Color c) { return c == host::White; });
     EXPECT_GT(title, 40 * s);
-    EXPECT_GT(count(img, img.width / 3, s, 2 * img.width / 3, top, [](Color c) { return c == host::White; }), title / 2);
+    EXPECT_GT(count(img, img.width / 3, s, 2 * img.width / 3, top, [](Color c) { return c == host::White; }),
+              title / 2);
     // The question in the band above the field.
     EXPECT_GT(count(img, left + px(field.x), top + px(field.y) - px(300), left + px(field.x + field.w),
                     top + px(field.y) - px(60), dark),
@@ -581,7 +589,8 @@ press ZoomButton
 press ZoomButton
 wait 0
 popup dismiss
-)", 7, dialogOf, {1});
+)",
+                            7, dialogOf, {1});
   ASSERT_EQ(images.size(), 1u);
   const Image& img = images[0];
   ASSERT_EQ(img.height, 5 * 16 + 2) << "five rows of 240 twips in a frame, no caption";
@@ -605,7 +614,8 @@ popup "200 %"
 press ZoomButton
 hover "Deliver Form/Report"
 expect status "Deliver Form/Report"
-)", 7, toolbarOf, {1, 2, 3});
+)",
+                            7, toolbarOf, {1, 2, 3});
   ASSERT_EQ(images.size(), 3u);
   for (int s : {1, 2, 3}) {
     SCOPED_TRACE("scale " + std::to_string(s));

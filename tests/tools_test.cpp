@@ -692,7 +692,8 @@ expect status $UNDEFINED
 // order; the list cuts off the rest, and a file beyond the fourteenth can be chosen.
 TEST(ToolButtons, BrowserHoldsEveryFileOfItsAliases) {
   std::string world = "alias MANY C:\\MANY\n";
-  for (int i = 1; i <= 20; ++i) world += "file C:\\MANY\\F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".FSL\n";
+  for (int i = 1; i <= 20; ++i)
+    world += "file C:\\MANY\\F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".FSL\n";
   std::vector<std::string> rows;
   host::emu::Rect list, last;
   app::SessionOptions o;
@@ -717,7 +718,8 @@ wait 0
 browse MANY "" F17.FSL "*.fsl"
 type Seventeen
 expect profile Toolfile1 :MANY:F17.FSL
-)", o);
+)",
+                           o);
   EXPECT_EQ(run.code, 0) << run.err << "\n" << run.out;
   ASSERT_EQ(rows.size(), 20u);
   EXPECT_EQ(rows.front(), ":MANY:F01.FSL");

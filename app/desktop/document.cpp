@@ -1,8 +1,8 @@
 #include "app/desktop/document.h"
 
-#include <libwps/libwps.h>
 #include <librevenge-generators/librevenge-generators.h>
 #include <librevenge-stream/librevenge-stream.h>
+#include <libwps/libwps.h>
 
 #include <system_error>
 

@@ -82,7 +82,8 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
       }
       bool click = std::abs(p.x - down_.at.x) < kDragSlack && std::abs(p.y - down_.at.y) < kDragSlack;
       // The session speaks of the form's own twips, whatever the zoom.
-      host::Twips dx = host::emu::formDistance(*w, p.x - down_.at.x), dy = host::emu::formDistance(*w, p.y - down_.at.y);
+      host::Twips dx = host::emu::formDistance(*w, p.x - down_.at.x),
+                  dy = host::emu::formDistance(*w, p.y - down_.at.y);
       std::string title = quoteAlways(w->name());
       bool onSelected = false;
       if (!down_.object.empty())

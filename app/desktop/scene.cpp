@@ -100,7 +100,8 @@ std::string sceneJson(const Host& host, const std::deque<std::string>& transcrip
     if (int zoom = host::emu::designZoom(w); zoom != 100) j["zoom"] = zoom;
     if (w.dialog) {
       j["dialog"] = {{"kind", w.dialog->request.kind}, {"text", shown(w.dialog->request.text)}};
-      if (host::emu::Rect f = promptField(w); !f.empty()) j["dialog"]["field"] = {{"x", f.x}, {"y", f.y}, {"w", f.w}, {"h", f.h}};
+      if (host::emu::Rect f = promptField(w); !f.empty())
+        j["dialog"]["field"] = {{"x", f.x}, {"y", f.y}, {"w", f.w}, {"h", f.h}};
       j["modal"] = &w == modal;
     }
     windows.push_back(std::move(j));

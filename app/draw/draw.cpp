@@ -55,9 +55,7 @@ Box intersect(const Box& a, const Box& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-bool isPrompt(const host::emu::Window& w) {
-  return w.dialog && w.dialog->request.kind == host::emu::DialogKind::View;
-}
+bool isPrompt(const host::emu::Window& w) { return w.dialog && w.dialog->request.kind == host::emu::DialogKind::View; }
 // The prompt's text object: the one the dialog made for its text, on the page.
 const Node* promptText(const host::emu::Window& w) {
   if (!isPrompt(w) || !w.page) return nullptr;
@@ -93,8 +91,12 @@ class Painter {
  public:
   // VISIBLE: the pixels of the picture that the window's rectangle shows.
   Painter(cairo_t* cr, const host::emu::Window& window, int scale, Box visible)
-      : cr_(cr), window_(window), scale_(scale), design_(window.isDesign() && !window.def),
-        zoom_(host::emu::designZoom(window) / 100.0), visible_(visible) {}
+      : cr_(cr),
+        window_(window),
+        scale_(scale),
+        design_(window.isDesign() && !window.def),
+        zoom_(host::emu::designZoom(window) / 100.0),
+        visible_(visible) {}
 
   // OX, OY: where the node's parent lies in the window, twips.
   void drawNode(const Node& n, Twips ox, Twips oy) {
