@@ -395,6 +395,19 @@ TEST(AboutBox, DrawProgramPicturesTheWholeBox) {
   // The title rule runs at page y 615 from x 420 to 4815; the lower box shows grey between the buttons.
   for (int x : {29, 175, 319}) EXPECT_EQ(pixel(left + x, top + 41), host::Black) << "rule at x " << x;
   EXPECT_EQ(pixel(left + 175, top + 164), host::LightGray);
+  // "v1.1" lies below the rule, a clear row between them: the rule does not run through it.
+  auto inkedRow = [&](int y) {
+    for (int x = left + 150; x < left + 205; ++x)
+      if (pixel(x, y) != host::LightGray) return true;
+    return false;
+  };
+  int rule = top + 41;
+  while (inkedRow(rule + 1)) ++rule;  // the rule's last row
+  EXPECT_LE(rule, top + 43) << "the rule is 30 twips thick";
+  EXPECT_FALSE(inkedRow(rule + 1));
+  int version = 0;
+  for (int y = rule + 1; y < top + 60; ++y) version += inkedRow(y);
+  EXPECT_GE(version, 5) << "the version's line below the rule";
   cairo_surface_destroy(s);
 }
 
