@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev
   pxlib-dev libcairo2-dev libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core
-  libwps-tools valgrind
+  libwps-dev libwps-tools valgrind
 )
 missing=()
 for p in "${packages[@]}"; do

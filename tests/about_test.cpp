@@ -377,16 +377,37 @@ TEST(AboutBox, DrawProgramPicturesTheWholeBox) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-  // 5294 x 2880 twips at 15 twips a pixel, a part pixel taking a whole one.
-  EXPECT_EQ(cairo_image_surface_get_width(s), 353);
-  EXPECT_EQ(cairo_image_surface_get_height(s), 192);
+  // 5294 x 2880 twips at 15 twips a pixel, a part pixel taking a whole one, in a frame of one
+  // pixel below an 18-pixel caption.
+  EXPECT_EQ(cairo_image_surface_get_width(s), 353 + 2);
+  EXPECT_EQ(cairo_image_surface_get_height(s), 192 + 18 + 2);
   auto pixel = [&](int x, int y) {
     const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
   };
+  const int left = 1, top = 19;  // where the form starts
+  EXPECT_EQ(pixel(0, 100), host::Black) << "the frame";
+  EXPECT_EQ(pixel(300, 9), host::DarkBlue) << "the caption";
+  int white = 0;  // the title "About" in white at the caption's left
+  for (int x = 1; x < 60; ++x)
+    for (int y = 1; y < 19; ++y) white += pixel(x, y) == host::White;
+  EXPECT_GT(white, 10);
   // The title rule runs at page y 615 from x 420 to 4815; the lower box shows grey between the buttons.
-  for (int x : {29, 175, 319}) EXPECT_EQ(pixel(x, 41), host::Black) << "rule at x " << x;
-  EXPECT_EQ(pixel(175, 164), host::LightGray);
+  for (int x : {29, 175, 319}) EXPECT_EQ(pixel(left + x, top + 41), host::Black) << "rule at x " << x;
+  EXPECT_EQ(pixel(left + 175, top + 164), host::LightGray);
+  // "v1.1" lies below the rule, a clear row between them: the rule does not run through it.
+  auto inkedRow = [&](int y) {
+    for (int x = left + 150; x < left + 205; ++x)
+      if (pixel(x, y) != host::LightGray) return true;
+    return false;
+  };
+  int rule = top + 41;
+  while (inkedRow(rule + 1)) ++rule;  // the rule's last row
+  EXPECT_LE(rule, top + 43) << "the rule is 30 twips thick";
+  EXPECT_FALSE(inkedRow(rule + 1));
+  int version = 0;
+  for (int y = rule + 1; y < top + 60; ++y) version += inkedRow(y);
+  EXPECT_GE(version, 5) << "the version's line below the rule";
   cairo_surface_destroy(s);
 }
 

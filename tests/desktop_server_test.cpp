@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -151,6 +152,168 @@ TEST(DesktopServer, InputsFromManyThreadsMoveOneDesktop) {
   auto seen = other.Get(d.path("/scene"));
   ASSERT_TRUE(seen);
   EXPECT_EQ(json::parse(seen->body)["app"]["x"], 300) << "a second page sees the same desktop";
+}
+
+// The middle of the first visible object of window NAME that PRED picks, in screen twips.
+bool centreOf(const json& scene, const std::string& name, const std::function<bool(const json&)>& pred, int& x,
+              int& y) {
+  std::function<bool(const json&, int, int)> walk = [&](const json& n, int ox, int oy) {
+    if (!n.value("visible", true)) return false;
+    ox += n["x"].get<int>();
+    oy += n["y"].get<int>();
+    if (pred(n)) {
+      x = ox + n["w"].get<int>() / 2;
+      y = oy + n["h"].get<int>() / 2;
+      return true;
+    }
+    if (n.contains("children"))
+      for (const auto& c : n["children"])
+        if (walk(c, ox, oy)) return true;
+    return false;
+  };
+  for (const auto& w : scene["windows"])
+    if (w["name"] == name && walk(w["form"], w["x"].get<int>(), w["y"].get<int>())) return true;
+  return false;
+}
+
+// The page's own views: a window drawn at a whole-number scale, and the text of the document
+// Write was started on; neither is recorded.
+TEST(DesktopServer, DrawsWindowsAndGivesTheDocumentWriteShows) {
+  Served d;
+  ASSERT_GT(d.port(), 0) << d.err();
+  json s = d.scene();
+  int toolbarId = -1, toolbarW = 0, toolbarH = 0;
+  for (const auto& w : s["windows"])
+    if (w["name"] == "VANTORIX") {
+      toolbarId = w["id"];
+      toolbarW = w["w"];
+      toolbarH = w["h"];
+    }
+  ASSERT_GE(toolbarId, 0);
+  auto pngSize = [](const std::string& png) {
+    // The IHDR chunk: width and height, big-endian, after the signature and the chunk's head.
+    auto u32 = [&](std::size_t at) {
+      return static_cast<int>(static_cast<unsigned char>(png[at]) << 24 |
+                              static_cast<unsigned char>(png[at + 1]) << 16 |
+                              static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
+    };
+    return png.size() > 24 && png.compare(1, 3, "PNG") == 0 ? std::pair{u32(16), u32(20)} : std::pair{-1, -1};
+  };
+  for (const std::string& which : {std::to_string(toolbarId), std::string("VANTORIX")})
+    for (int scale : {1, 3}) {
+      auto r = d.client().Get(d.path("/drawing?window=" + which + "&scale=" + std::to_string(scale)));
+      ASSERT_TRUE(r);
+      ASSERT_EQ(r->status, 200) << which << ": " << r->body;
+      EXPECT_EQ(r->get_header_value("Content-Type"), "image/png");
+      EXPECT_EQ(pngSize(r->body), (std::pair{(toolbarW * scale + 14) / 15, (toolbarH * scale + 14) / 15})) << which;
+    }
+  const std::pair<std::string, int> bad[] = {
+      {"/drawing?window=VANTORIX&scale=0", 400},           {"/drawing?window=VANTORIX&scale=17", 400},
+      {"/drawing?window=VANTORIX&scale=2x", 400},          {"/drawing?scale=2", 400},
+      {"/drawing?window=No%20Such%20Window&scale=1", 404}, {"/drawing?window=99999&scale=1", 404}};
+  for (const auto& [path, status] : bad) {
+    auto r = d.client().Get(d.path(path));
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, status) << path << ": " << r->body;
+  }
+
+  auto before = d.client().Get(d.path("/document"));
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->status, 404) << "Write has shown nothing yet";
+  // Tab 3, Info, then View Readme in the about box.
+  auto click = [&](const std::string& window, const std::function<bool(const json&)>& pred) {
+    int x = 0, y = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!centreOf(d.scene(), window, pred, x, y) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(centreOf(d.scene(), window, pred, x, y)) << "nothing to press in " << window;
+    ASSERT_EQ(d.input({{"kind", "move"}, {"x", x}, {"y", y}})->status, 200);
+    for (const char* kind : {"down", "up"}) ASSERT_EQ(d.input({{"kind", kind}, {"x", x}, {"y", y}})->status, 200);
+  };
+  click("VANTORIX", [](const json& n) { return n.value("text", "") == "Design"; });
+  click("VANTORIX", [](const json& n) { return n.value("access", "") == "Info"; });
+  click("About", [](const json& n) { return n.value("access", "") == "View Readme"; });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  auto doc = d.client().Get(d.path("/document"));
+  while (doc && doc->status == 404 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    doc = d.client().Get(d.path("/document"));
+  }
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->status, 200) << doc->body;
+  EXPECT_EQ(doc->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+  std::ifstream in(fs::path(VTB_SOURCE_DIR) / "about" / "readme.txt", std::ios::binary);
+  std::string readme{std::istreambuf_iterator<char>(in), {}};
+  auto normal = [](std::string t) {
+    std::erase(t, '\r');
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    return t;
+  };
+  ASSERT_FALSE(readme.empty());
+  EXPECT_EQ(normal(doc->body), normal(readme));
+  // The transcript says Write was launched, and nothing of what the page read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  std::string transcript;
+  json last = d.scene();
+  for (const auto& l : last["transcript"]) transcript += l.get<std::string>() + "\n";
+  EXPECT_NE(transcript.find("launched write"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("drawing"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("document"), std::string::npos) << transcript;
+}
+
+// At 200 % a press reaches the object the picture shows there, and the session speaks of the
+// form's own twips; a press on the caption raises the window.
+TEST(DesktopServer, ADesignWindowsZoomGuidesThePointerAndItsCaptionRaisesIt) {
+  Served d;
+  ASSERT_GT(d.port(), 0) << d.err();
+  auto press = [&](int x, int y, int dx = 0) {
+    ASSERT_EQ(d.input({{"kind", "move"}, {"x", x}, {"y", y}})->status, 200);
+    ASSERT_EQ(d.input({{"kind", "down"}, {"x", x}, {"y", y}})->status, 200);
+    ASSERT_EQ(d.input({{"kind", "up"}, {"x", x + dx}, {"y", y}})->status, 200);
+  };
+  auto click = [&](const std::string& window, const std::function<bool(const json&)>& pred) {
+    int x = 0, y = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!centreOf(d.scene(), window, pred, x, y) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(centreOf(d.scene(), window, pred, x, y)) << "nothing to press in " << window;
+    press(x, y);
+  };
+  const std::string form = "Form : ORDERS.FSL";
+  click("VANTORIX", [](const json& n) { return n.value("text", "") == "Design"; });
+  click("VANTORIX", [](const json& n) { return n.value("name", "") == "ZoomButton"; });
+  click("popup", [](const json& n) { return n.value("access", "") == "200 %"; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  json s = d.scene();
+  int wx = 0, wy = 0, cx = 0, cy = 0;
+  for (const auto& w : s["windows"])
+    if (w["name"] == form) {
+      wx = w["x"];
+      wy = w["y"];
+      // The scene tells the page the zoom and what the window's drawing covers.
+      EXPECT_EQ(w.value("zoom", 100), 200);
+      EXPECT_EQ(w["outer"],
+                (json{{"x", wx - 15}, {"y", wy - 285}, {"w", w["w"].get<int>() + 30}, {"h", w["h"].get<int>() + 300}}));
+    }
+  ASSERT_TRUE(centreOf(
+      s, form, [](const json& n) { return n.value("name", "") == "Customer"; }, cx, cy));
+  // Where the picture shows Customer's middle at 200 %: twice as far from the window's corner.
+  int zx = wx + 2 * (cx - wx), zy = wy + 2 * (cy - wy);
+  press(zx, zy);
+  press(zx, zy, 600);          // 600 twips on the screen are 300 of the form
+  press(wx + 1000, wy - 100);  // the caption
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto saved = d.client().Post(d.path("/save"));
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 200) << saved->body;
+  json j = json::parse(saved->body);
+  std::string text = j["session"];
+  fs::remove(j["path"].get<std::string>());
+  EXPECT_NE(text.find("popup \"200 %\""), std::string::npos) << text;
+  EXPECT_NE(text.find("click-object \"" + form + "\" Customer\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("drag-object \"" + form + "\" Customer 300 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("raise \"" + form + "\"\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("select \"" + form + "\""), std::string::npos) << "the caption selects nothing\n" << text;
 }
 
 TEST(DesktopServer, APortThatIsTakenIsAClearErrorWithExitTwo) {

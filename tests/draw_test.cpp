@@ -1,20 +1,23 @@
 // Drawing windows to PNG: what a person looking at the picture would see.
 #include "app/draw/draw.h"
-#include "host/emu/designer.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/draw/fonts.h"
+#include "host/emu/designer.h"
 #include "host/emu/host.h"
+#include "session_fixture.h"
 
 namespace {
 
@@ -74,6 +77,8 @@ Image readPng(const fs::path& file) {
 class DrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A palette has neither frame nor caption: picture pixels are the form's twips / 15.
+    w.palette = true;
     w.page->look.fill = kPageColor;
     w.pos.w = 4500;  // 300 x 200 pixels at scale 1: room for every case, quick to write
     w.pos.h = 3000;
@@ -108,6 +113,7 @@ class DrawTest : public ::testing::Test {
 // A design window as a designer shows it: its caption above the form, the page's edge, each
 // object's kind and name, the selection's handles and a group dotted round.
 TEST_F(DrawTest, ADesignWindowShowsItsCaptionSelectionAndGroups) {
+  w.palette = false;
   w.mode = Mode::Design;
   w.pos.w = 3000;
   w.pos.h = 1500;
@@ -116,26 +122,77 @@ TEST_F(DrawTest, ADesignWindowShowsItsCaptionSelectionAndGroups) {
   object("B", {1500, 300, 600, 300}, host::White);
   h.select(w, {"A", "B"});
   ASSERT_TRUE(host::emu::groupSelection(h, w).empty());
-  Image img = draw();
-  const int bar = 18;  // 270 twips of caption at 15 a pixel
-  EXPECT_EQ(img.height, 100 + bar);
-  EXPECT_EQ(img.at(100, 2), host::DarkBlue) << "the caption's bar";
+  Image full = draw();
+  // The form lies in a frame of one pixel, below the 270 twips (18 pixels) of the caption.
+  EXPECT_EQ(full.width, 200 + 2);
+  EXPECT_EQ(full.height, 100 + 18 + 2);
+  EXPECT_EQ(full.at(100, 0), host::Black) << "the frame";
+  EXPECT_EQ(full.at(0, 60), host::Black) << "the frame";
+  EXPECT_EQ(full.at(100, 3), host::DarkBlue) << "the caption's bar";
+  auto at = [&](int x, int y) { return full.at(x + 1, y + 19); };
   // The group (300..2100 x 300..600 twips) is selected: a black handle at each corner, the
   // members have none; its edge is dotted in dark blue.
   for (auto [x, y] : {std::pair{20, 20}, {139, 20}, {20, 39}, {139, 39}})
-    EXPECT_EQ(img.at(x, y + bar), host::Black) << x << "," << y;
-  EXPECT_NE(img.at(61, 21 + bar), host::Black) << "no handle on a member";
-  EXPECT_EQ(img.at(72, 20 + bar), host::DarkBlue);
-  EXPECT_NE(img.at(74, 20 + bar), host::DarkBlue) << "dotted, not drawn through";
-  EXPECT_EQ(img.at(0, 60 + bar), host::DarkGray) << "the page's edge";
+    EXPECT_EQ(at(x, y), host::Black) << x << "," << y;
+  EXPECT_NE(at(61, 21), host::Black) << "no handle on a member";
+  EXPECT_EQ(at(72, 20), host::DarkBlue);
+  EXPECT_NE(at(74, 20), host::DarkBlue) << "dotted, not drawn through";
+  EXPECT_EQ(at(0, 60), host::DarkGray) << "the page's edge";
   // Each object's kind and name in grey at its top left.
   bool tagged = false;
   for (int x = 22; x < 55 && !tagged; ++x)
     for (int y = 22; y < 29 && !tagged; ++y) {
-      Color c = img.at(x, y + bar);
+      Color c = at(x, y);
       tagged = c != host::White && c != host::Black;
     }
   EXPECT_TRUE(tagged) << "the name of A";
+}
+
+// The form shows at the zoom its menu bar has checked, 100 % when none is; the window, its frame
+// and caption keep their size, and the pointer reaches what the picture shows where it shows it.
+TEST_F(DrawTest, ADesignWindowShowsItsFormAtTheCheckedZoom) {
+  w.palette = false;
+  w.mode = Mode::Design;
+  w.bar = host::emu::MenuBar(true);
+  w.pos = {3000, 3000, 3000, 1500};
+  w.page->r = {0, 0, 3000, 1500};
+  object("A", {300, 300, 600, 300}, host::Red);  // 20..60 x 20..40 pixels at 100 %
+  struct Case {
+    const char* check;  // nothing: no zoom checked
+    int percent;
+    int redX, redY;  // a pixel of A at this zoom only
+  } cases[] = {{nullptr, 100, 50, 30},
+               {"100 %", 100, 50, 30},
+               {"50 %", 50, 25, 15},
+               {"200 %", 200, 100, 70},
+               {"400 %", 400, 150, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.check ? c.check : "no zoom checked");
+    for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
+      w.bar.set(z, c.check && z == std::string(c.check));
+    EXPECT_EQ(host::emu::designZoom(w), c.percent);
+    Image full = draw();
+    EXPECT_EQ(full.width, 202);
+    EXPECT_EQ(full.height, 120);
+    auto at = [&](int x, int y) { return full.at(x + 1, y + 19); };
+    EXPECT_EQ(at(c.redX, c.redY), host::Red);
+    auto inA = [&](int x, int y) {
+      return x >= 20 * c.percent / 100 && x < 60 * c.percent / 100 && y >= 20 * c.percent / 100 &&
+             y < 40 * c.percent / 100;
+    };
+    for (const auto& other : cases) {
+      if (inA(other.redX, other.redY)) continue;
+      EXPECT_NE(at(other.redX, other.redY), host::Red) << "where A lies at " << other.percent << " %";
+    }
+    // The pointer on that pixel is on A; the form's twips come back unzoomed.
+    host::emu::Point screen{w.pos.x + c.redX * 15, w.pos.y + c.redY * 15};
+    h.pointTo(screen);
+    ASSERT_NE(h.pointed(), nullptr);
+    EXPECT_EQ(h.pointed()->name, "A");
+    host::emu::Point f = host::emu::formPoint(w, screen);
+    EXPECT_EQ(f.x, c.redX * 15 * 100 / c.percent);
+    EXPECT_EQ(host::emu::formDistance(w, 300), 300 * 100 / c.percent);
+  }
 }
 
 TEST_F(DrawTest, PictureIsTheWindowAtTheScaleRoundedUp) {
@@ -438,6 +495,160 @@ TEST_F(DrawTest, PictureThatCannotBeWrittenIsReported) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
   EXPECT_FALSE(fs::exists(png));
+}
+
+// ---------------------------------------------------------------- what the desktop shows
+
+// Plays SESSION and, after its line AT, draws the window PICK finds at SCALE (each scale in turn);
+// FIELD, when given, gets the window's prompt field.
+std::vector<Image> drawnDuring(std::string_view session, int at,
+                               const std::function<const host::emu::Window*(Host&)>& pick, std::vector<int> scales,
+                               host::emu::Rect* field = nullptr) {
+  std::vector<Image> images;
+  fs::path png = fs::temp_directory_path() / ("vantorix-seen-" + std::to_string(::getpid()) + ".png");
+  vantorix::app::SessionOptions o;
+  o.afterLine = [&](const vantorix::app::SessionLine& line, Host& host) {
+    if (line.number != at) return;
+    const host::emu::Window* w = pick(host);
+    ASSERT_NE(w, nullptr) << "no window to draw after line " << at;
+    if (field) *field = vantorix::app::promptField(*w);
+    for (int scale : scales) {
+      std::string error;
+      ASSERT_TRUE(drawWindow(*w, png, DrawOptions{.scale = scale}, error)) << error;
+      images.push_back(readPng(png));
+    }
+  };
+  auto run = vantorix::testing::play(session, o);
+  EXPECT_EQ(run.code, 0) << run.err << "\n" << run.out;
+  std::error_code ec;
+  fs::remove(png, ec);
+  EXPECT_EQ(images.size(), scales.size()) << "line " << at << " was not reached";
+  return images;
+}
+
+const host::emu::Window* toolbarOf(Host& h) { return h.findWindow("VANTORIX"); }
+const host::emu::Window* dialogOf(Host& h) { return h.openDialog(); }
+
+// Pixels of COLOUR in the rectangle [x0, x1) x [y0, y1).
+int count(const Image& img, int x0, int y0, int x1, int y1, const std::function<bool(Color)>& is) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += is(img.at(x, y));
+  return n;
+}
+bool dark(Color c) { return ((c >> 16) & 0xFF) < 96 && ((c >> 8) & 0xFF) < 96 && (c & 0xFF) < 96; }
+
+// The label prompt: its title in the caption, the question above the field, the field white and
+// sunk in with the text it was given.
+TEST(SeenOnTheDesktop, TheLabelPromptShowsItsTitleQuestionAndField) {
+  host::emu::Rect field;
+  auto images = drawnDuring(R"(alias WORK C:\WORK
+file C:\WORK\ORDERS.FSL
+open-toolbar
+tab 4
+type "Much too long a label"
+browse WORK "" ORDERS.FSL "*.fsl"
+right-click ToolButton1
+wait 0
+press Cancel
+)",
+                            8, dialogOf, {1, 2}, &field);
+  ASSERT_EQ(images.size(), 2u);
+  ASSERT_FALSE(field.empty());
+  for (int s : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    const Image& img = images[static_cast<std::size_t>(s - 1)];
+    const int left = s, top = 19 * s;  // frame and caption
+    auto px = [&](host::Twips t) { return t * s / 15; };
+    EXPECT_EQ(img.at(img.width / 2, 0), host::Black) << "the frame";
+    // The title, white on the caption's blue, centred.
+    int title = count(img, left, s, img.width - left, top, [](Color c) { return c == host::White; });
+    EXPECT_GT(title, 40 * s);
+    EXPECT_GT(count(img, img.width / 3, s, 2 * img.width / 3, top, [](Color c) { return c == host::White; }),
+              title / 2);
+    // The question in the band above the field.
+    EXPECT_GT(count(img, left + px(field.x), top + px(field.y) - px(300), left + px(field.x + field.w),
+                    top + px(field.y) - px(60), dark),
+              50 * s);
+    // The field: white inside an edge dark above, with the text the prompt was given in it.
+    int fx = left + px(field.x), fy = top + px(field.y);
+    EXPECT_EQ(img.at(fx + 3 * s, fy), host::DarkGray);
+    EXPECT_EQ(img.at(fx + px(field.w) - 3 * s, fy + px(field.h) - 1), host::White) << "the lit edge below";
+    EXPECT_EQ(img.at(fx + px(field.w) - 5 * s, fy + px(field.h) / 2), host::White);
+    EXPECT_GT(count(img, fx + s, fy + s, fx + px(field.w) - s, fy + px(field.h) - s, dark), 60 * s);
+  }
+}
+
+// The zoom popup: the checked zoom carries a check mark at its left, the others none.
+TEST(SeenOnTheDesktop, TheZoomPopupChecksTheCurrentZoom) {
+  auto images = drawnDuring(R"(form "Form : A.FSL" design
+open-toolbar
+tab 3
+popup "200 %"
+press ZoomButton
+press ZoomButton
+wait 0
+popup dismiss
+)",
+                            7, dialogOf, {1});
+  ASSERT_EQ(images.size(), 1u);
+  const Image& img = images[0];
+  ASSERT_EQ(img.height, 5 * 16 + 2) << "five rows of 240 twips in a frame, no caption";
+  for (int row = 0; row < 5; ++row) {
+    int marks = count(img, 2, 1 + row * 16 + 2, 12, 1 + row * 16 + 14, [](Color c) { return c == host::Black; });
+    if (row == 3)
+      EXPECT_GT(marks, 8) << "the check mark of 200 %";
+    else
+      EXPECT_EQ(marks, 0) << "row " << row;
+  }
+}
+
+// The zoom caption reads "200 %" whole: its ink ends inside the caption's own rectangle, clear
+// of the edge that would cut it, and spans nearly all the room the text takes when nothing cuts it.
+// The status line's text ends a host pixel above the toolbar's lower edge, which cuts the box.
+TEST(SeenOnTheDesktop, TheZoomCaptionIsWholeAndTheStatusTextClearOfTheEdge) {
+  auto images = drawnDuring(R"(form "Form : A.FSL" design
+open-toolbar
+tab 3
+popup "200 %"
+press ZoomButton
+hover "Deliver Form/Report"
+expect status "Deliver Form/Report"
+)",
+                            7, toolbarOf, {1, 2, 3});
+  ASSERT_EQ(images.size(), 3u);
+  for (int s : {1, 2, 3}) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    const Image& img = images[static_cast<std::size_t>(s - 1)];
+    auto px = [&](host::Twips t) { return static_cast<int>(std::lround(t * s / 15.0)); };
+    // ZoomText: page (217, 150), 390 x 165 twips; the caption's glyphs are black or grey, the
+    // button's face light grey.
+    int x0 = px(217), x1 = px(217 + 390), y0 = px(150), y1 = px(150 + 165);
+    int inkL = 1 << 30, inkR = -1;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (img.at(x, y) != host::LightGray && img.at(x, y) != host::White && img.at(x, y) != host::DarkGray) {
+          inkL = std::min(inkL, x);
+          inkR = std::max(inkR, x);
+        }
+    ASSERT_GE(inkR, 0);
+    EXPECT_GE(inkL, x0);
+    EXPECT_LE(inkR, x1 - 1) << "the \"%\" ends inside the caption's rectangle";
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(probe);
+    cairo_set_font_face(cr, vantorix::app::fonts::fontFace("Arial", vantorix::app::fonts::Weight::Normal));
+    cairo_set_font_size(cr, 7 * 20.0 / 15 * s);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, "200 %", &te);
+    cairo_destroy(cr);
+    cairo_surface_destroy(probe);
+    EXPECT_GE(inkR - inkL + 1, 0.9 * te.width) << "ink " << inkL << ".." << inkR << " of " << te.width;
+    // StatusBar: page (3689, 450), 11700 x 180, cut at the toolbar's lower edge (615).
+    int sx0 = px(3689) + 3 * s, sx1 = sx0 + 150 * s;
+    EXPECT_GT(count(img, sx0, px(450), sx1, img.height, dark), 40 * s) << "the status text";
+    EXPECT_EQ(count(img, sx0, img.height - s, sx1, img.height, [](Color c) { return c != host::LightGray; }), 0)
+        << "the lowest host pixel of the toolbar holds no text";
+  }
 }
 
 TEST(DrawFonts, HostFacesResolveToInstalledFamilies) {

@@ -203,6 +203,7 @@ TEST(Desktop, PalettesLieAboveTheDocumentsBeforeThemAndListAfterAll) {
   EXPECT_EQ(names(), "PBA|BAP");
 }
 
+// With its frame (15 twips a side) and its caption (270 twips above it).
 TEST(Desktop, AWindowAboveCoversWhatItOverlaps) {
   Host h;
   Window& low = h.openWindow("Low", WindowKind::Form, Mode::Run);
@@ -212,11 +213,35 @@ TEST(Desktop, AWindowAboveCoversWhatItOverlaps) {
   const Window* cover = nullptr;
   auto parts = h.desktop().uncovered(low, {0, 0, 1000, 1000}, &cover);
   ASSERT_EQ(parts.size(), 1u);
-  EXPECT_EQ(parts[0], (Rect{600, 0, 400, 1000}));
+  EXPECT_EQ(parts[0], (Rect{615, 0, 385, 1000}));
   EXPECT_EQ(cover, &high);
   EXPECT_TRUE(h.desktop().uncovered(low, {100, 100, 200, 200}, &cover).empty());
   EXPECT_EQ(h.desktop().windowAt({700, 10}), &low);
   EXPECT_EQ(h.desktop().windowAt({10, 10}), &high);
+  EXPECT_EQ(h.desktop().windowAt({605, 10}), &high) << "its frame";
+  EXPECT_EQ(h.desktop().windowAt({300, -100}), &high) << "its caption";
+  EXPECT_EQ(h.desktop().windowAt({800, -100}), &low) << "the caption of the one below";
+  EXPECT_EQ(h.desktop().windowAt({800, -290}), nullptr) << "above every caption";
+  // A palette docks edge to edge: nothing round it.
+  high.palette = true;
+  EXPECT_EQ(h.desktop().windowAt({605, 10}), &low);
+  EXPECT_EQ(outerRect(high), high.pos);
+}
+
+// A press on a caption raises its window, and reaches none of its objects.
+TEST(Desktop, APressOnACaptionRaisesTheWindow) {
+  Host h;
+  Window& a = h.openWindow("A", WindowKind::Form, Mode::Design);
+  a.pos = {1000, 1000, 3000, 2000};
+  Window& b = h.openWindow("B", WindowKind::Form, Mode::Design);
+  b.pos = {2000, 1500, 3000, 2000};
+  ASSERT_EQ(h.activeWindow(), &b);
+  h.pointTo({1500, 1000 - 100});  // A's caption, clear of B
+  EXPECT_TRUE(onCaption(a, 1500, 900));
+  EXPECT_EQ(h.pointed(), nullptr);
+  h.press();
+  EXPECT_EQ(h.activeWindow(), &a);
+  EXPECT_EQ(h.desktop().stack().front(), &a);
 }
 
 TEST(MenuBar, AcceleratorsRadioItemsAndToggles) {

@@ -640,6 +640,95 @@ TEST(ToolButtons, LabelWithAControlCharacterIsAskedForAgain) {
   }
 }
 
+// Cancel at the label prompt ends the definition: no message, nothing written, and the button
+// keeps the tool it had (a defined one its old binding, an undefined one stays undefined), also
+// after a label was refused first.
+TEST(ToolButtons, CancelAtTheLabelPromptKeepsTheButtonsTool) {
+  const std::string before =
+      "[Tools]\r\nToolcount=1\r\nToolfile2=:WORK:ORDERS.FSL\r\nToollabel2=Orders\r\nTooltype2=FORM\r\n";
+  const Case cases[] = {
+      {"a defined button keeps its binding",
+       R"(open-toolbar
+tab 4
+browse WORK "" SALES.RSL "*.rsl"
+right-click ToolButton2
+expect dialog fileBrowser * *
+expect dialog view "Enter a label for this tool" ""
+press Cancel
+expect none dialog
+expect none wrote
+expect caption ToolButton2 Orders
+hover ToolButton2
+expect status "FORM : :WORK:ORDERS.FSL"
+)"},
+      {"an undefined button stays undefined, after a label that was too long",
+       R"(open-toolbar
+tab 4
+browse WORK "" SALES.RSL "*.rsl"
+type "Far too long a label"
+right-click ToolButton1
+expect dialog fileBrowser * *
+expect dialog view "Enter a label for this tool" ""
+expect dialog msgInfo "" "Label must be less than 11 characters"
+expect dialog view "Enter a label for this tool" "Far too long a label"
+press Cancel
+expect none dialog
+expect none wrote
+expect caption ToolButton1 Undefined
+hover ToolButton1
+expect status $UNDEFINED
+)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = playWithProfile(before, c.session);
+    EXPECT_EQ(r.run.code, 0) << r.run.err << "\n" << r.run.out;
+    ASSERT_TRUE(r.after);
+    EXPECT_EQ(*r.after, before) << "the profile file is untouched";
+  }
+}
+
+// The browser holds every file of its aliases, past the fourteen its list shows at once, in
+// order; the list cuts off the rest, and a file beyond the fourteenth can be chosen.
+TEST(ToolButtons, BrowserHoldsEveryFileOfItsAliases) {
+  std::string world = "alias MANY C:\\MANY\n";
+  for (int i = 1; i <= 20; ++i)
+    world += "file C:\\MANY\\F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".FSL\n";
+  std::vector<std::string> rows;
+  host::emu::Rect list, last;
+  app::SessionOptions o;
+  o.afterLine = [&](const app::SessionLine& line, host::emu::Host& h) {
+    if (line.words.empty() || line.words[0].text != "wait") return;
+    host::emu::Window* d = h.openDialog();
+    ASSERT_NE(d, nullptr);
+    for (const auto& n : d->page->children)
+      if (n->label == "files") {
+        list = n->r;
+        for (const auto& row : n->children)
+          if (row->label.rfind(":MANY:", 0) == 0) {
+            rows.push_back(row->label);
+            last = row->r;
+          }
+      }
+  };
+  auto run = testing::play(world + R"(open-toolbar
+tab 4
+right-click ToolButton1
+wait 0
+browse MANY "" F17.FSL "*.fsl"
+type Seventeen
+expect profile Toolfile1 :MANY:F17.FSL
+)",
+                           o);
+  EXPECT_EQ(run.code, 0) << run.err << "\n" << run.out;
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows.front(), ":MANY:F01.FSL");
+  EXPECT_EQ(rows[14], ":MANY:F15.FSL");
+  EXPECT_EQ(rows.back(), ":MANY:F20.FSL");
+  EXPECT_EQ(list.h / 240, 14) << "fourteen rows show at once";
+  EXPECT_GT(last.y + last.h, list.h) << "the rest lie below the list's edge";
+}
+
 TEST(ToolButtons, BrowserResultGivesPathAndType) {
   const Case cases[] = {
       {"a cancelled browser changes nothing and shows nothing more",

@@ -127,7 +127,8 @@ void ToolButtons::defineToolXcm(std::string_view thisButtonNameS) {
   }
   std::string label;
   while (label.empty() || characters(label) > kMaxLabel || hasControlCharacter(label)) {
-    host::view(label, kLabelPrompt);
+    // Cancel ends the definition: nothing is written and the button keeps the tool it had.
+    if (!host::view(label, kLabelPrompt)) return;
     if (characters(label) > kMaxLabel)
       host::msgInfo("", kLabelTooLong);
     else if (hasControlCharacter(label))

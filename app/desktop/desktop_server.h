@@ -62,6 +62,10 @@ class DesktopServer {
   // The routes of the page and its requests, and who may make them (routes.cpp).
   void route();
   bool allowed(const httplib::Request& req) const;
+  // The page's own views, recorded nowhere: a window drawn as the host shows it, and the text
+  // of the document Write was last started on.
+  void drawing(const httplib::Request& req, httplib::Response& res);
+  void document(httplib::Response& res);
   // Runs F on the host's thread and waits for what it says; F must answer before it does
   // anything that may wait in a nested loop.
   Failure onHost(const std::function<void(std::promise<Failure>&)>& f);

@@ -65,7 +65,8 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
     Window* w = h_.desktop().windowAt(p);
     down_ = {w ? w->id : 0, p, j.value("shift", false), {}};
     if (w && w->isDesign() && !w->def && !h_.blocked(*w)) {
-      Node* o = host::emu::designObjectAt(*w, p.x - w->pos.x, p.y - w->pos.y);
+      Point at = host::emu::formPoint(*w, p);  // the screen shows the form at its zoom
+      Node* o = host::emu::designObjectAt(*w, at.x, at.y);
       down_.object = o ? o->name : std::string();
     }
   } else if (kind == "up") {
@@ -73,13 +74,16 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
     ok();
     Window* w = h_.window(down_.window);
     if (!w) return;
-    if (w->isDesign() && !w->def) {
+    // A press on a design window's caption raises it, as anywhere else below.
+    if (w->isDesign() && !w->def && !host::emu::onCaption(*w, down_.at.x, down_.at.y)) {
       if (h_.blocked(*w)) {
         h_.record("refused", {{"window", w->name()}});
         return;
       }
-      host::Twips dx = p.x - down_.at.x, dy = p.y - down_.at.y;
-      bool click = std::abs(dx) < kDragSlack && std::abs(dy) < kDragSlack;
+      bool click = std::abs(p.x - down_.at.x) < kDragSlack && std::abs(p.y - down_.at.y) < kDragSlack;
+      // The session speaks of the form's own twips, whatever the zoom.
+      host::Twips dx = host::emu::formDistance(*w, p.x - down_.at.x),
+                  dy = host::emu::formDistance(*w, p.y - down_.at.y);
       std::string title = quoteAlways(w->name());
       bool onSelected = false;
       if (!down_.object.empty())
@@ -95,8 +99,8 @@ void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
         host::emu::dragObject(h_, *w, down_.object, dx, dy);
         record("drag-object " + title + " " + quote(down_.object) + " " + std::to_string(dx) + " " + std::to_string(dy));
       } else {
-        host::Twips x0 = std::min(down_.at.x, p.x) - w->pos.x, y0 = std::min(down_.at.y, p.y) - w->pos.y;
-        host::emu::Rect r{x0, y0, std::abs(dx), std::abs(dy)};
+        Point from = host::emu::formPoint(*w, {std::min(down_.at.x, p.x), std::min(down_.at.y, p.y)});
+        host::emu::Rect r{from.x, from.y, std::abs(dx), std::abs(dy)};
         host::emu::dragSelect(h_, *w, r);
         record("drag-select " + title + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
                std::to_string(r.w) + " " + std::to_string(r.h));

@@ -1,6 +1,10 @@
 // The routes of the desktop page and the checks on every request.
 #include "app/desktop/desktop_server.h"
 
+#include <charconv>
+
+#include "app/desktop/document.h"
+
 namespace vantorix::app {
 
 bool DesktopServer::allowed(const httplib::Request& req) const {
@@ -127,12 +131,65 @@ void DesktopServer::route() {
     }
     res.set_content(json{{"path", path.string()}, {"session", text}}.dump(), "application/json");
   });
+  http_.Get("/drawing", [this](const httplib::Request& req, httplib::Response& res) { drawing(req, res); });
+  http_.Get("/document", [this](const httplib::Request&, httplib::Response& res) { document(res); });
   http_.Get("/stats", [this](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(mutex_);
     json j{{"version", version_}, {"latencies", latencies_}};
     res.set_content(j.dump(), "application/json");
   });
 
+}
+
+namespace {
+void refuse(httplib::Response& res, int status, const std::string& why) {
+  res.status = status;
+  res.set_content(why + "\n", "text/plain; charset=utf-8");
+}
+}  // namespace
+
+void DesktopServer::drawing(const httplib::Request& req, httplib::Response& res) {
+  // window=ID (as the scene numbers it) or a title; scale=N, whole device pixels a host pixel.
+  std::string which = req.get_param_value("window");
+  std::string scaleText = req.has_param("scale") ? req.get_param_value("scale") : "1";
+  int scale = 0;
+  auto [end, ec] = std::from_chars(scaleText.data(), scaleText.data() + scaleText.size(), scale);
+  if (ec != std::errc() || end != scaleText.data() + scaleText.size() || scale < 1 || scale > 16)
+    return refuse(res, 400, "the scale is a whole number from 1 to 16");
+  if (which.empty()) return refuse(res, 400, "name the window to draw");
+  // Shared with the host thread, which may still run after a wait that gave up.
+  struct Result {
+    std::string png, why;
+  };
+  auto out = std::make_shared<Result>();
+  Failure f = onHost([this, which, scale, out](std::promise<Failure>& answer) {
+    const Window* w = nullptr;
+    std::uint32_t id = 0;
+    auto [e, err] = std::from_chars(which.data(), which.data() + which.size(), id);
+    w = err == std::errc() && e == which.data() + which.size() ? h_.window(id) : h_.findWindow(which);
+    if (!w) return answer.set_value({404, "no window " + which + " is open"});
+    out->png = windowPng(*w, DrawOptions{.scale = scale}, out->why);
+    answer.set_value({out->png.empty() ? 500 : 200, out->why});
+  });
+  if (f.status != 200) return refuse(res, f.status, f.reason);
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(out->png, "image/png");
+}
+
+void DesktopServer::document(httplib::Response& res) {
+  auto file = std::make_shared<std::optional<fs::path>>();
+  Failure f = onHost([this, file](std::promise<Failure>& answer) {
+    // Write's document: the one argument of the last program started, when that was Write.
+    const auto& argv = h_.lastStarted();
+    if (argv.size() == 2 && host::emu::equalsNoCase(argv[0], "write")) *file = h_.realPath(argv[1]);
+    answer.set_value(*file ? Failure{200, ""} : Failure{404, "Write has shown no document"});
+  });
+  if (f.status != 200) return refuse(res, f.status, f.reason);
+  std::string why;
+  auto text = documentText(**file, why);
+  if (!text) return refuse(res, 404, why);
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(*text, "text/plain; charset=utf-8");
 }
 
 }  // namespace vantorix::app

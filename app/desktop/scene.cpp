@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/draw/draw.h"
+#include "host/emu/designer.h"
+
 namespace vantorix::app {
 
 using host::emu::Host;
@@ -91,8 +94,14 @@ std::string sceneJson(const Host& host, const std::deque<std::string>& transcrip
            {"design", w.isDesign() && !w.def},
            {"module", w.def != nullptr},
            {"form", node(w, *w.form, w.selection)}};
+    // What the drawing of the window covers, and the zoom its form is drawn at.
+    host::emu::Rect outer = host::emu::outerRect(w);
+    j["outer"] = {{"x", outer.x}, {"y", outer.y}, {"w", outer.w}, {"h", outer.h}};
+    if (int zoom = host::emu::designZoom(w); zoom != 100) j["zoom"] = zoom;
     if (w.dialog) {
       j["dialog"] = {{"kind", w.dialog->request.kind}, {"text", shown(w.dialog->request.text)}};
+      if (host::emu::Rect f = promptField(w); !f.empty())
+        j["dialog"]["field"] = {{"x", f.x}, {"y", f.y}, {"w", f.w}, {"h", f.h}};
       j["modal"] = &w == modal;
     }
     windows.push_back(std::move(j));

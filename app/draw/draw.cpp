@@ -13,6 +13,7 @@
 
 #include "app/draw/fonts.h"
 #include "host/emu/code_page.h"
+#include "host/emu/designer.h"
 
 namespace vantorix::app {
 
@@ -38,8 +39,9 @@ constexpr Twips kTwipsPerPixel = 15;
 constexpr int kMaxImageSide = 32767;  // cairo's limit for an image surface
 constexpr Color kWindowBackground = host::White;
 constexpr Color kTitleBar = host::DarkBlue;
-constexpr Twips kTitleBarHeight = 270;  // a design window's caption, above its form
 constexpr Color kButtonFace = host::LightGray;
+// A text prompt's text object holds the question on its first line and the field below it.
+constexpr Twips kQuestionHeight = 240, kFieldTop = 300, kFieldHeight = 330;
 // What a text object shows when its look names no font.
 constexpr host::Font kDefaultFont{"MS Sans Serif", 8, 400};
 
@@ -49,6 +51,18 @@ struct Box {
   int h() const { return y1 - y0; }
   bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
+Box intersect(const Box& a, const Box& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+bool isPrompt(const host::emu::Window& w) { return w.dialog && w.dialog->request.kind == host::emu::DialogKind::View; }
+// The prompt's text object: the one the dialog made for its text, on the page.
+const Node* promptText(const host::emu::Window& w) {
+  if (!isPrompt(w) || !w.page) return nullptr;
+  for (const auto& c : w.page->children)
+    if (c->kind == ObjectKind::Text && c->label == "text") return c.get();
+  return nullptr;
+}
 
 struct CairoDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -75,8 +89,14 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 class Painter {
  public:
-  Painter(cairo_t* cr, const host::emu::Window& window, int scale)
-      : cr_(cr), window_(window), scale_(scale), design_(window.isDesign() && !window.def) {}
+  // VISIBLE: the pixels of the picture that the window's rectangle shows.
+  Painter(cairo_t* cr, const host::emu::Window& window, int scale, Box visible)
+      : cr_(cr),
+        window_(window),
+        scale_(scale),
+        design_(window.isDesign() && !window.def),
+        zoom_(host::emu::designZoom(window) / 100.0),
+        visible_(visible) {}
 
   // OX, OY: where the node's parent lies in the window, twips.
   void drawNode(const Node& n, Twips ox, Twips oy) {
@@ -92,20 +112,33 @@ class Painter {
     if (!n.children.empty()) {
       cairo_save(cr_);
       clipTo(box);
+      Box outer = visible_;
+      visible_ = intersect(visible_, box);
       for (const auto& c : n.children) drawNode(*c, abs.x, abs.y);
+      visible_ = outer;
       cairo_restore(cr_);
     }
     if (design_) drawDesignMarks(n, box);
   }
 
-  // The window's title, as its caption shows it, in a bar of HEIGHT pixels above the form.
-  void drawTitleBar(int width, int height) {
-    fill({0, 0, width, height}, kTitleBar);
-    Node caption;
-    caption.text = window_.name();
-    caption.look.color = host::White;
-    caption.look.font = {"MS Sans Serif", 8, 700};
-    drawText(caption, {2 * scale_, 0, width, height});
+  // The frame round the whole picture and the caption bar with the title, at the desktop's own
+  // size whatever the form's zoom. A dialog shows its title, empty or not; a window without a
+  // title is named by its form.
+  void drawChrome(int width, int height) {
+    double zoom = zoom_;
+    zoom_ = 1.0;
+    int f = px(host::emu::frameWidth(window_)), c = px(host::emu::captionHeight(window_));
+    if (c > 0) {
+      fill({f, f, width - f, f + c}, kTitleBar);
+      Node caption;
+      caption.text = window_.dialog ? window_.title : window_.name();
+      caption.look.color = host::White;
+      caption.look.font = {"MS Sans Serif", 8, 700};
+      caption.look.align = window_.dialog ? host::Align::Center : host::Align::Left;
+      drawText(caption, {f + 2 * scale_, f, width - f - 2 * scale_, f + c});
+    }
+    if (f > 0) edges({0, 0, width, height}, host::Black, host::Black, f);
+    zoom_ = zoom;
   }
 
  private:
@@ -162,7 +195,10 @@ class Painter {
     }
   }
 
-  int px(Twips t) const { return static_cast<int>(std::lround(static_cast<double>(t) * scale_ / kTwipsPerPixel)); }
+  // Twips of the form to pixels: a design window's form is shown at its zoom.
+  int px(Twips t) const {
+    return static_cast<int>(std::lround(static_cast<double>(t) * scale_ * zoom_ / kTwipsPerPixel));
+  }
   Box pixels(const Rect& r) const { return {px(r.x), px(r.y), px(r.x + r.w), px(r.y + r.h)}; }
 
   void setColor(Color c) { setSource(cr_, c); }
@@ -215,6 +251,11 @@ class Painter {
         frame(box, n.look.frame);
         return;
       case ObjectKind::Text:
+        if (&n == promptText(window_)) {
+          drawPrompt(n, box);
+          return;
+        }
+        [[fallthrough]];
       case ObjectKind::Field:
         fill(box, n.look.fill);
         frame(box, n.look.frame);
@@ -233,6 +274,36 @@ class Painter {
     }
   }
 
+  // The question, the prompt's title, on the first line; below it the field with the text the
+  // prompt was given, white and sunk in.
+  void drawPrompt(const Node& n, const Box& box) {
+    Node question;
+    question.text = window_.dialog->request.title;
+    question.look.font = n.look.font;
+    drawText(question, {box.x0, box.y0, box.x1, std::min(box.y1, box.y0 + px(kQuestionHeight))});
+    Box field{box.x0, box.y0 + px(kFieldTop), box.x1, std::min(box.y1, box.y0 + px(kFieldTop + kFieldHeight))};
+    fill(field, host::White);
+    frame(field, Frame::Inset);
+    drawText(n, inset(field, scale_));
+  }
+
+  // The checked item of a popup menu carries a check mark at its left.
+  bool checkedItem(const Node& n) const {
+    if (!window_.dialog || window_.dialog->request.kind != host::emu::DialogKind::Popup) return false;
+    for (const auto& [text, checked] : window_.dialog->request.items)
+      if (checked && text == n.label) return true;
+    return false;
+  }
+  void drawCheckMark(const Box& box) {
+    double h = box.h(), x = box.x0 + 4.0 * scale_, y = box.y0 + h / 2;
+    setColor(host::Black);
+    cairo_set_line_width(cr_, 2.0 * scale_);
+    cairo_move_to(cr_, x, y);
+    cairo_line_to(cr_, x + h * 0.2, y + h * 0.22);
+    cairo_line_to(cr_, x + h * 0.55, y - h * 0.25);
+    cairo_stroke(cr_);
+  }
+
   // Black outline, a light edge above and left, a double shadow below and right.
   void drawButtonFace(const Node& n, const Box& box) {
     fill(box, n.look.fill == host::Transparent ? kButtonFace : n.look.fill);
@@ -243,6 +314,7 @@ class Painter {
     fill({shadow.x0, shadow.y1 - scale_, shadow.x1, shadow.y1}, host::DarkGray);
     fill({shadow.x1 - scale_, shadow.y0, shadow.x1, shadow.y1}, host::DarkGray);
     drawText(n, inset(in, scale_));
+    if (checkedItem(n)) drawCheckMark(box);
   }
 
   // The em is the font's points at 20 twips each, so P points are P * 4/3 * SCALE pixels.
@@ -250,7 +322,7 @@ class Painter {
     std::string_view face = f.face.empty() ? kDefaultFont.face : f.face;
     int points = f.points > 0 ? f.points : kDefaultFont.points;
     cairo_set_font_face(cr_, fonts::fontFace(face, fonts::weightOf(f.weight)));
-    cairo_set_font_size(cr_, points * 20.0 / kTwipsPerPixel * scale_);
+    cairo_set_font_size(cr_, points * 20.0 / kTwipsPerPixel * scale_ * zoom_);
   }
 
   // Text is cut off at the edge of SPACE and kept a host pixel clear of it where it fits. Its
@@ -263,7 +335,7 @@ class Painter {
     struct Run {
       std::string text;
       const host::Font* font;
-      double ascent, height, advance;
+      double ascent, height, advance, capital;
     };
     std::vector<Run> runs;
     double block = 0;
@@ -273,10 +345,12 @@ class Painter {
       useFont(font);
       cairo_font_extents_t fe;
       cairo_font_extents(cr_, &fe);
-      Run run{std::string(line), &font, fe.ascent, fe.ascent + fe.descent, 0};
+      Run run{std::string(line), &font, fe.ascent, fe.ascent + fe.descent, 0, 0};
       cairo_text_extents_t te;
       cairo_text_extents(cr_, run.text.c_str(), &te);
       run.advance = te.x_advance;
+      cairo_text_extents(cr_, "H", &te);
+      run.capital = -te.y_bearing;
       block += run.height;
       runs.push_back(std::move(run));
     }
@@ -285,14 +359,22 @@ class Painter {
     clipTo(space);
     setColor(n.look.color);
     double top = area.y0 + (area.h() - block) / 2;
+    // A stack taller than its room would reach below it, and where the window cuts the object
+    // off (the toolbar's lower edge cuts the status line) even touch that edge: it is raised to
+    // end a host pixel above both, as far as the first line's capitals stay inside.
+    double bottom = std::min(area.y1, intersect(space, visible_).y1 - scale_);
+    if (!runs.empty() && top + block > bottom)
+      top = std::max(bottom - block, space.y0 - (runs.front().ascent - runs.front().capital));
     for (const Run& run : runs) {
-      // The substitute fonts run a few per cent wider than the host's own: a line that overflows
-      // by less than a tenth is condensed to fit; anything longer is cut off at the edge.
-      double squeeze = run.advance > area.w() && run.advance < area.w() * 1.1 ? area.w() / run.advance : 1.0;
+      // A line that does not fit the host pixel of clearance may use it. The substitute fonts run
+      // a few per cent wider than the host's own: a line that overflows even then by less than a
+      // tenth is condensed to fit ("200 %" in the zoom button); anything longer is cut off.
+      const Box& room = run.advance > area.w() ? space : area;
+      double squeeze = run.advance > room.w() && run.advance < room.w() * 1.1 ? room.w() / run.advance : 1.0;
       double width = run.advance * squeeze;
-      double x = area.x0;
-      if (n.look.align == host::Align::Center) x = area.x0 + (area.w() - width) / 2;
-      if (n.look.align == host::Align::Right) x = area.x1 - width;
+      double x = room.x0;
+      if (n.look.align == host::Align::Center) x = room.x0 + (room.w() - width) / 2;
+      if (n.look.align == host::Align::Right) x = room.x1 - width;
       useFont(*run.font);
       cairo_save(cr_);
       cairo_translate(cr_, std::round(x), std::round(top + run.ascent));
@@ -357,6 +439,8 @@ class Painter {
   const host::emu::Window& window_;
   int scale_;
   bool design_;
+  double zoom_;
+  Box visible_;  // what the window and the containers drawn into leave of the picture
 };
 
 // Whole pixels covering the twips; a part of a pixel still takes one.
@@ -366,24 +450,23 @@ std::int64_t imageSide(Twips t, int scale) {
 
 }  // namespace
 
-bool drawWindow(const host::emu::Window& window, const std::filesystem::path& png, const DrawOptions& options,
-                std::string& error) {
+namespace {
+// The window drawn whole: frame and caption, then the form inside the window's rectangle.
+Surface render(const host::emu::Window& window, const DrawOptions& options, std::string& error) {
   if (options.scale < 1) {
     error = "the scale must be at least 1, not " + std::to_string(options.scale);
-    return false;
+    return nullptr;
   }
   if (window.pos.w <= 0 || window.pos.h <= 0) {
     error = "the window has no area";
-    return false;
+    return nullptr;
   }
-  // A design window is drawn with its caption above the form, as the desktop shows it.
-  bool design = window.isDesign() && !window.def;
-  std::int64_t bar = design ? imageSide(kTitleBarHeight, options.scale) : 0;
-  std::int64_t w = imageSide(window.pos.w, options.scale), h = imageSide(window.pos.h, options.scale) + bar;
+  Rect outer = host::emu::outerRect(window);
+  std::int64_t w = imageSide(outer.w, options.scale), h = imageSide(outer.h, options.scale);
   if (w > kMaxImageSide || h > kMaxImageSide) {
     error = "the picture would be " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
             std::to_string(kMaxImageSide) + " a side";
-    return false;
+    return nullptr;
   }
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
   Context cr(cairo_create(surface.get()));
@@ -391,19 +474,34 @@ bool drawWindow(const host::emu::Window& window, const std::filesystem::path& pn
   cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
   setSource(cr.get(), kWindowBackground);
   cairo_paint(cr.get());
+  // The window's rectangle inside the frame and below the caption, in pixels of the picture.
+  int x0 = static_cast<int>(imageSide(window.pos.x - outer.x, options.scale));
+  int y0 = static_cast<int>(imageSide(window.pos.y - outer.y, options.scale));
+  Box client{x0, y0, x0 + static_cast<int>(imageSide(window.pos.w, options.scale)),
+             y0 + static_cast<int>(imageSide(window.pos.h, options.scale))};
+  Painter chrome(cr.get(), window, options.scale, {0, 0, static_cast<int>(w), static_cast<int>(h)});
+  chrome.drawChrome(static_cast<int>(w), static_cast<int>(h));
   if (window.form) {
-    Painter painter(cr.get(), window, options.scale);
-    if (design) {
-      painter.drawTitleBar(static_cast<int>(w), static_cast<int>(bar));
-      cairo_translate(cr.get(), 0, static_cast<double>(bar));
-    }
+    cairo_save(cr.get());
+    cairo_rectangle(cr.get(), client.x0, client.y0, client.w(), client.h());
+    cairo_clip(cr.get());
+    cairo_translate(cr.get(), client.x0, client.y0);
+    Painter painter(cr.get(), window, options.scale, {0, 0, client.w(), client.h()});
     painter.drawNode(*window.form, 0, 0);
+    cairo_restore(cr.get());
   }
   if (cairo_status_t st = cairo_status(cr.get()); st != CAIRO_STATUS_SUCCESS) {
     error = std::string("drawing failed: ") + cairo_status_to_string(st);
-    return false;
+    return nullptr;
   }
-  cr.reset();
+  return surface;
+}
+}  // namespace
+
+bool drawWindow(const host::emu::Window& window, const std::filesystem::path& png, const DrawOptions& options,
+                std::string& error) {
+  Surface surface = render(window, options, error);
+  if (!surface) return false;
   errno = 0;
   if (cairo_status_t st = cairo_surface_write_to_png(surface.get(), png.c_str()); st != CAIRO_STATUS_SUCCESS) {
     // cairo says only that the stream failed; the system's reason is more use.
@@ -411,6 +509,36 @@ bool drawWindow(const host::emu::Window& window, const std::filesystem::path& pn
     return false;
   }
   return true;
+}
+
+namespace {
+cairo_status_t appendTo(void* closure, const unsigned char* bytes, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+std::string windowPng(const host::emu::Window& window, const DrawOptions& options, std::string& error) {
+  Surface surface = render(window, options, error);
+  if (!surface) return {};
+  std::string out;
+  if (cairo_status_t st = cairo_surface_write_to_png_stream(surface.get(), appendTo, &out);
+      st != CAIRO_STATUS_SUCCESS) {
+    error = std::string("cannot encode the picture: ") + cairo_status_to_string(st);
+    return {};
+  }
+  return out;
+}
+
+Rect promptField(const host::emu::Window& window) {
+  const Node* text = promptText(window);
+  if (!text) return {};
+  Rect r = text->r;
+  for (const Node* p = text->parent; p; p = p->parent) {
+    r.x += p->r.x;
+    r.y += p->r.y;
+  }
+  return {r.x, r.y + kFieldTop, r.w, std::min(kFieldHeight, r.h - kFieldTop)};
 }
 
 }  // namespace vantorix::app

@@ -13,9 +13,19 @@ struct DrawOptions {
   int scale = 2;
 };
 
+// A window is drawn whole, as the desktop shows it: its frame and caption round its rectangle
+// (host::emu::outerRect gives where the picture lies on the screen), a design window's form at
+// its zoom, a dialog with its title, a text prompt with its question above its field.
+
 // False, with a reason in ERROR, when the picture cannot be written.
 bool drawWindow(const host::emu::Window& window, const std::filesystem::path& png, const DrawOptions& options,
                 std::string& error);
+// The same picture as PNG bytes; empty, with a reason in ERROR, when it cannot be drawn.
+std::string windowPng(const host::emu::Window& window, const DrawOptions& options, std::string& error);
+
+// Where a text prompt's field lies in its window, twips from the window's top left corner; empty
+// for any other window.
+host::emu::Rect promptField(const host::emu::Window& window);
 
 // The picture as a PNG image, one picture pixel to a pixel; empty when it cannot be encoded.
 std::string picturePng(const host::Picture& picture);

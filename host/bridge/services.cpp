@@ -28,9 +28,11 @@ std::string msgQuestion(std::string_view title, std::string_view text) {
   return a.text;
 }
 
-void view(std::string& value, std::string_view title) {
+bool view(std::string& value, std::string_view title) {
   auto a = Host::current().dialog({DialogKind::View, std::string(title), value, {}});
-  if (!a.cancelled) value = a.text;
+  if (a.cancelled) return false;
+  value = a.text;
+  return true;
 }
 
 void errorShow() {

@@ -524,6 +524,34 @@ Node* designObjectAt(const Window& w, Twips x, Twips y) {
 }
 
 namespace {
+struct ZoomChoice {
+  std::string_view label;
+  int percent;
+};
+constexpr ZoomChoice kZooms[] = {{"25 %", 25}, {"50 %", 50}, {"100 %", 100}, {"200 %", 200}, {"400 %", 400}};
+
+// Whole twips, rounded towards minus infinity, so that a point just left of the form stays off it.
+Twips unzoomed(Twips t, int percent) {
+  std::int64_t v = std::int64_t{t} * 100;
+  return static_cast<Twips>(v >= 0 ? v / percent : -((-v + percent - 1) / percent));
+}
+}  // namespace
+
+int designZoom(const Window& w) {
+  if (!w.isDesign() || !w.bar.designer()) return 100;
+  for (const auto& z : kZooms)
+    if (w.bar.checked(z.label)) return z.percent;
+  return 100;
+}
+
+Point formPoint(const Window& w, Point screen) {
+  int z = designZoom(w);
+  return {unzoomed(screen.x - w.pos.x, z), unzoomed(screen.y - w.pos.y, z)};
+}
+
+Twips formDistance(const Window& w, Twips screen) { return unzoomed(screen, designZoom(w)); }
+
+namespace {
 std::string freeGroupName(const Window& w) {
   std::set<std::string> taken;
   for (const auto& [id, n] : w.nodes)

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/emu/desktop.h"
 #include "host/emu/tree.h"
 
 namespace host::emu {
@@ -52,6 +53,14 @@ void dragSelect(Host& host, Window& w, Rect onPage);
 void dragObject(Host& host, Window& w, std::string_view name, Twips dx, Twips dy);
 // The topmost design object at a point of the page (page coordinates), or null for the page.
 Node* designObjectAt(const Window& w, Twips x, Twips y);
+
+// The zoom in per cent that a design window's menu bar has checked, the first of "25 %" to
+// "400 %"; 100 when none is, and for every other window. The window shows its form at that zoom,
+// while positions and moves stay in the form's own twips.
+int designZoom(const Window& w);
+// A screen point in twips of W's form, its zoom undone; a distance on the screen likewise.
+Point formPoint(const Window& w, Point screen);
+Twips formDistance(const Window& w, Twips screen);
 
 // Groups the selected objects (two or more, in one container) and selects the group; ungroups
 // the selected group and selects its members. Empty, or why it cannot be done.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/emu/host.h"
+
 namespace host::emu {
 
 Node* Window::node(std::uint32_t id) const {
@@ -129,9 +131,24 @@ std::vector<Window*> Desktop::desktopList() const {
   return out;
 }
 
+Twips frameWidth(const Window& w) { return w.palette && w.kind != WindowKind::Dialog ? 0 : kFrameWidth; }
+
+Twips captionHeight(const Window& w) {
+  if (w.palette && w.kind != WindowKind::Dialog) return 0;
+  return w.dialog && w.dialog->request.kind == DialogKind::Popup ? 0 : kCaptionHeight;
+}
+
+Rect outerRect(const Window& w) {
+  Twips f = frameWidth(w), c = captionHeight(w);
+  return {w.pos.x - f, w.pos.y - c - f, w.pos.w + 2 * f, w.pos.h + c + 2 * f};
+}
+
+bool onCaption(const Window& w, Twips x, Twips y) { return outerRect(w).contains(x, y) && !w.pos.contains(x, y); }
+
 Window* Desktop::windowAt(Point p) const {
+  // The caption and the frame are the window's too: a click there reaches it, not what lies below.
   for (Window* w : stack_)
-    if (w->pos.contains(p.x, p.y)) return w;
+    if (outerRect(*w).contains(p.x, p.y)) return w;
   return nullptr;
 }
 
@@ -158,8 +175,9 @@ std::vector<Rect> Desktop::uncovered(const Window& w, const Rect& r, const Windo
     std::vector<Rect> next;
     bool covers = false;
     for (const Rect& part : parts) {
-      covers = covers || !intersect(part, over->pos).empty();
-      subtract(part, over->pos, next);
+      Rect o = outerRect(*over);
+      covers = covers || !intersect(part, o).empty();
+      subtract(part, o, next);
     }
     if (covers && coveredBy && !*coveredBy) *coveredBy = over;
     parts = std::move(next);

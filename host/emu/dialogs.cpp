@@ -59,8 +59,8 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
   d.page->look.fill = LightGray;
   d.page->look.frame = Frame::Raised;
   std::uint32_t id = d.id;
-  auto button = [&](std::string_view caption, Rect at, DialogAnswer answer, bool checked) {
-    Node& b = newNode(d, *d.page);
+  auto button = [&](Node& in, std::string_view caption, Rect at, DialogAnswer answer, bool checked) {
+    Node& b = newNode(d, in);
     b.kind = ObjectKind::Button;
     b.label = std::string(caption);
     b.r = at;
@@ -82,8 +82,15 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
   };
   if (r.kind == DialogKind::FileBrowser) {
     // What the drives hold under each alias, a button a file, below the line that says what
-    // may be chosen.
-    Twips y = 2 * kMargin + kPopupRow;
+    // may be chosen: every file, in a list that shows as many as fit and cuts off the rest
+    // (the page scrolls it).
+    Twips top = 2 * kMargin + kPopupRow;
+    Node& list = newNode(d, *d.page);
+    list.kind = ObjectKind::Box;
+    list.label = "files";
+    list.r = {kMargin, top, w - 2 * kMargin, h - 2 * kMargin - kButtonH - top};
+    list.look.fill = White;
+    Twips y = 0;
     for (const auto& [alias, dir] : world_.aliases()) {
       auto real = world_.resolve(dir);
       std::error_code ec;
@@ -98,21 +105,20 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
         }
       std::sort(files.begin(), files.end());
       for (const auto& f : files) {
-        if (y + kPopupRow > h - 2 * kMargin - kButtonH) break;
         DialogAnswer a;
         a.browser.alias = alias;
         a.file = f;
         std::string ext = f.substr(f.rfind('.'));
         for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         a.browser.fileFilters = "*" + ext;
-        button(":" + alias + ":" + f, {kMargin, y, w - 2 * kMargin, kPopupRow}, a, false);
+        button(list, ":" + alias + ":" + f, {0, y, list.r.w, kPopupRow}, a, false);
         y += kPopupRow;
       }
     }
   }
   if (r.kind == DialogKind::Popup) {
     for (std::size_t i = 0; i < r.items.size(); ++i)
-      button(r.items[i].first, {0, static_cast<Twips>(i) * kPopupRow, w, kPopupRow},
+      button(*d.page, r.items[i].first, {0, static_cast<Twips>(i) * kPopupRow, w, kPopupRow},
              DialogAnswer{false, r.items[i].first, {}, {}}, r.items[i].second);
   } else {
     Node& text = newNode(d, *d.page);
@@ -128,7 +134,7 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
       if (caption.empty()) continue;
       DialogAnswer a{caption == "Cancel", std::string(caption), {}, {}};
       if (r.kind == DialogKind::View && caption == "OK") a.text = r.text;  // the text left in the prompt
-      button(caption, {x, h - kMargin - kButtonH, kButtonW, kButtonH}, a, false);
+      button(*d.page, caption, {x, h - kMargin - kButtonH, kButtonW, kButtonH}, a, false);
       x += kButtonW + kMargin;
     }
   }

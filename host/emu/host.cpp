@@ -321,6 +321,7 @@ bool Host::takeWriteFailure(std::string_view key) { return failWrites_.erase(upp
 
 bool Host::startProgram(const std::vector<std::string>& argv) {
   if (argv.empty()) return false;
+  lastStarted_ = argv;
   std::vector<std::string> args(argv.begin() + 1, argv.end());
   record(EffectKind::Launched, {{"program", argv[0]}, {"args", args}});
   auto it = programs_.find(upper(argv[0]));

@@ -116,6 +116,8 @@ class Host {
   void setLastError(std::string reason) { lastError_ = std::move(reason); }
   const std::string& lastError() const { return lastError_; }
   bool startProgram(const std::vector<std::string>& argv);
+  // The argument vector of the last program started, empty before the first.
+  const std::vector<std::string>& lastStarted() const { return lastStarted_; }
 
   // Events.
   void dispatch(Window& w, Node& target, Event& ev);
@@ -201,6 +203,7 @@ class Host {
   std::string windowsDir_ = "C:\\WINDOWS";
   std::string lastError_;
   std::map<std::string, std::vector<std::string>> programs_;
+  std::vector<std::string> lastStarted_;
 
   Point pointer_{-1, -1};
   std::uint32_t chainWindow_ = 0;

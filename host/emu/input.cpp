@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/emu/access.h"
+#include "host/emu/designer.h"
 #include "host/emu/host.h"
 
 namespace host::emu {
@@ -135,7 +136,8 @@ std::optional<Point> Host::aimAt(const Window& w, const Node& n) const {
 Node* Host::hitAt(Window& w, Point p) const {
   Twips x = p.x - w.pos.x, y = p.y - w.pos.y;
   if (!Rect{0, 0, w.pos.w, w.pos.h}.contains(x, y)) return nullptr;
-  return hitTest(*w.form, x, y);
+  Point f = formPoint(w, p);  // a design window shows its form at its zoom
+  return hitTest(*w.form, f.x, f.y);
 }
 
 Node* Host::pointed() const {
@@ -205,7 +207,11 @@ Node* Host::buttonDown(Window*& w) {
     return nullptr;
   }
   Node* hit = pointed();
-  if (!hit) return nullptr;
+  if (!hit) {
+    // A click on the caption or the frame raises the window; it reaches none of its objects.
+    if (onCaption(*w, pointer_.x, pointer_.y) && w->mouseActivate) activate(*w);
+    return nullptr;
+  }
   aimed_ = 0;
   if (w->mouseActivate) activate(*w);
   return hit;

@@ -59,4 +59,16 @@ struct Window {
   const std::string& name() const { return title.empty() && form ? form->name : title; }
 };
 
+// What the desktop shows round a window's rectangle: a frame one host pixel wide and, above the
+// rectangle, a caption bar with the title. Palettes (the toolbar docks edge to edge) have
+// neither; a popup menu has the frame only.
+inline constexpr Twips kFrameWidth = 15;
+inline constexpr Twips kCaptionHeight = 270;
+Twips frameWidth(const Window& w);
+Twips captionHeight(const Window& w);
+// The window's rectangle with its frame and caption, screen twips: what it covers on the screen.
+Rect outerRect(const Window& w);
+// True when the screen point lies on W's caption bar or frame, outside its rectangle.
+bool onCaption(const Window& w, Twips x, Twips y);
+
 }  // namespace host::emu

@@ -13,8 +13,9 @@ namespace host {
 void msgInfo(std::string_view title, std::string_view text);
 void msgStop(std::string_view title, std::string_view text);
 std::string msgQuestion(std::string_view title, std::string_view text);  // "Yes" or "No"
-// A prompt that shows VALUE for editing and leaves the user's text in it.
-void view(std::string& value, std::string_view title);
+// A prompt that shows VALUE for editing and leaves the user's text in it; false, VALUE as it
+// was, when the user cancels it.
+bool view(std::string& value, std::string_view title);
 void errorShow();  // the host's own box with the reason of the latest failure
 
 inline constexpr int fbForm = 0x01;
