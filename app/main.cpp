@@ -18,6 +18,7 @@
 #include "app/run/printable.h"
 #include "app/run/session.h"
 #include "app/run/commands.h"
+#include "host/emu/check_cache.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ help session  prints the session language: its commands and expectations.
 --keep          keep the temporary drive C: and print where it is
 --write-viewer  a real program that the host starts for "write" (the readme viewer),
                 given the document's real path as its one argument
+--no-check-cache  check every form module afresh, and keep no verdict of the check
+                (passes are kept in $XDG_CACHE_HOME/vantorix, by default ~/.cache/vantorix)
 
 Where to go on: the session language is printed by "vantorix help session" and described
 in the README (section "The program"); examples/ holds sessions to start from; "vantorix
@@ -174,6 +177,11 @@ const Option kOptions[] = {
     {"--from", "FILE", [](Args& a, const char* v) { a.desktop.from = v; return std::string(); }},
     {"--open", "", [](Args& a, const char*) { a.desktop.open = true; return std::string(); }},
     {"--print-world", "", [](Args& a, const char*) { a.printWorld = true; return std::string(); }},
+    {"--no-check-cache", "",
+     [](Args&, const char*) {
+       host::emu::keepNoVerdicts();
+       return std::string();
+     }},
 };
 
 int verbRun(Args& a) {
@@ -247,11 +255,12 @@ struct Verb {
 };
 
 const Verb kVerbs[] = {
-    {"run", {"--json", "--root", "--keep", "--write-viewer"}, verbRun},
-    {"demo", {"--json", "--root", "--keep", "--print"}, verbDemo},
-    {"draw", {"--tab", "--scale", "--form", "-o"}, verbDraw},
+    {"run", {"--json", "--root", "--keep", "--write-viewer", "--no-check-cache"}, verbRun},
+    {"demo", {"--json", "--root", "--keep", "--print", "--no-check-cache"}, verbDemo},
+    {"draw", {"--tab", "--scale", "--form", "-o", "--no-check-cache"}, verbDraw},
     {"names", {}, verbNames},
-    {"desktop", {"--port", "--root", "--fresh", "--from", "--open", "--print-world"}, verbDesktop},
+    {"desktop", {"--port", "--root", "--fresh", "--from", "--open", "--print-world", "--no-check-cache"},
+     verbDesktop},
 };
 
 bool takes(const Verb& v, std::string_view option) {
