@@ -4,6 +4,7 @@
 // program's work, not the toolbar's nor the host's.
 //
 // vantorix_bench             Google Benchmark times, then the table
+// vantorix_bench --layout    20 layout presses (restacks, their undo) on 10,000 and 100,000 objects
 // vantorix_bench --count     each step and floor run inside its own callgrind section, 200 times
 //                            (5 times on 100,000 windows); run under valgrind --tool=callgrind
 //                            --instr-atstart=no (scripts/bench-count.sh does it and prints the table)
@@ -11,6 +12,8 @@
 #include <cairo.h>
 #include <valgrind/callgrind.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -296,7 +299,33 @@ void printTable(const std::map<std::string, double>& times, const char* unit) {
 
 }  // namespace
 
+// Twenty presses of the layout tools on a design form of N objects, every other one selected:
+// restacks and their undo among them. Seconds for all twenty.
+double layoutPresses(int objects) {
+  Host h;
+  Window& w = h.openWindow("Form : BIG.FSL", host::emu::WindowKind::Form, host::emu::Mode::Design);
+  std::vector<std::string> selected;
+  for (int i = 0; i < objects; ++i) {
+    std::string name = "F" + std::to_string(i);
+    h.addDesignObject(w, name, "", {(i % 100) * 150, (i / 100) * 60, 120 + i % 7 * 10, 40});
+    if (i % 2 == 0) selected.push_back(name);
+  }
+  h.select(w, selected);
+  constexpr int kPresses[] = {7203, 150, 7204, 150, 7205, 150, 7203, 150, 7217, 150,
+                              7204, 150, 7208, 150, 7203, 150, 7223, 150, 7204, 150};
+  const auto start = std::chrono::steady_clock::now();
+  for (int action : kPresses) h.menuActionIn(&w, action);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--layout") {
+    // The slope of time against objects between 10,000 and 100,000: 1 is linear, 2 quadratic.
+    const double small = layoutPresses(10000), large = layoutPresses(100000);
+    std::printf("20 layout presses: %.3f s on 10,000 objects, %.3f s on 100,000; slope %.2f\n", small, large,
+                std::log10(large / small));
+    return 0;
+  }
   if (argc > 1 && std::string_view(argv[1]) == "--count") {
     for (const Step& s : steps()) {
       int times = s.name.ends_with("/100000") ? kCountIterationsOnTheLargest : kCountIterations;
