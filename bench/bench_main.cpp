@@ -29,6 +29,7 @@
 #include "host/dialogs.h"
 #include "host/emu/access.h"
 #include "host/emu/host.h"
+#include "host/emu/module_loader.h"
 #include "host/forms.h"
 
 namespace {
@@ -85,6 +86,14 @@ class Desktop {
   std::unique_ptr<app::Session> session_;
   Window* toolbar_ = nullptr;
 };
+
+// The toolbar's form from the same tables with no code behind it: what a floor's window is made
+// of, so that the host's own work on the window (its tree, its events) is the step's.
+std::shared_ptr<host::FormDefinition> bareToolbar(Desktop& d) {
+  auto bare = std::make_shared<host::FormDefinition>(*d.toolbar().def);
+  bare->create = [](host::Form) -> std::unique_ptr<host::FormCode> { return std::make_unique<host::FormCode>(); };
+  return bare;
+}
 
 // A step: its set-up, kept alive by the body it returns.
 struct Step {
@@ -163,19 +172,23 @@ std::vector<Step> steps() {
                    return std::function<void()>(
                        [d] { d->host().send(d->toolbar(), *d->toolbar().form, host::EventKind::Timer); });
                  }});
-  // The tick's host calls: the selected tab's record number, the application window's place, the
-  // toolbar's new place.
+  // The tick as the host delivers it to a window of the same form without the toolbar's code: the
+  // timer event, to a handler that makes the tick's host calls (the selected tab's record number,
+  // the application window's place, the toolbar's new place).
   out.push_back({"DockTickFloor", [] {
                    auto d = std::make_shared<Desktop>(0);
-                   host::UIObject record =
-                       host::emu::Access::object(d->toolbar().id, d->object("tab1").children[1]->id);
-                   return std::function<void()>([d, record] {
-                     host::Form f = host::emu::Access::form(d->toolbar().id);
-                     host::Twips x, y, w, h;
+                   auto bare = bareToolbar(*d);
+                   Window* w = d->host().openDefinition(*bare, ":VTB:BARE");
+                   host::Form f = host::emu::Access::form(w->id);
+                   host::UIObject record = f.self().object("tab1").first();
+                   f.on("", host::EventKind::Timer, [record, f](host::UIObject, host::Event&) mutable {
+                     host::Twips x, y, wd, ht;
                      benchmark::DoNotOptimize(record.recno());
-                     host::Application::getPosition(x, y, w, h);
-                     f.setPosition(x + 60, y + 600, w - 120, 615);
+                     host::Application::getPosition(x, y, wd, ht);
+                     f.setPosition(x + 60, y + 600, wd - 120, 615);
                    });
+                   return std::function<void()>(
+                       [d, bare, w] { d->host().send(*w, *w->form, host::EventKind::Timer); });
                  }});
   // One zoom tick on tab 3: the caption read back from the menu's check marks.
   out.push_back({"ZoomTick", [] {
@@ -184,31 +197,46 @@ std::vector<Step> steps() {
                    return std::function<void()>(
                        [d, zoom] { d->host().send(d->toolbar(), *zoom, host::EventKind::Timer); });
                  }});
+  // The zoom tick delivered to the same button of a window without the toolbar's code, whose
+  // handler reads the menu's check marks and sets the caption.
   out.push_back({"ZoomTickFloor", [] {
                    auto d = std::make_shared<Desktop>(1, "menu \"400 %\" checked\n");
-                   host::UIObject button = host::emu::Access::object(d->toolbar().id, d->object("ZoomButton").id);
-                   return std::function<void()>([d, button]() mutable {
+                   auto bare = bareToolbar(*d);
+                   Window* w = d->host().openDefinition(*bare, ":VTB:BARE");
+                   host::Form f = host::emu::Access::form(w->id);
+                   f.on("tabBox3.ZoomButton", host::EventKind::Timer, [](host::UIObject self, host::Event&) {
                      for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
                        benchmark::DoNotOptimize(host::getMenuChoiceAttribute(z));
-                     button.setLabelText("400 %");
+                     self.setLabelText("400 %");
                    });
+                   Node* zoom = d->host().findObject(*w, "ZoomButton");
+                   return std::function<void()>(
+                       [d, bare, w, zoom] { d->host().send(*w, *zoom, host::EventKind::Timer); });
                  }});
   // Opening the toolbar with a profile of six tools and the tab table, then closing it.
   out.push_back({"OpenToolbar", [] {
                    auto d = std::make_shared<Desktop>(1, kSixTools);
                    return std::function<void()>([d] { d->host().closeWindow(*d->host().openForm(":VTB:VANTORIX")); });
                  }});
-  // The host's part of that: the same form from the same tables with no code behind it, and the
-  // host calls the toolbar's handlers make while it opens (binding them, the profile read, the six
-  // buttons painted, tab 1 selected and docked, the timers started and stopped).
+  // The host's part of that: the name resolved to its file, the file looked at and its module
+  // loaded (already loaded: the file read and compared with it), the same form from the same
+  // tables with no code behind it, and the host calls the toolbar's handlers make while it opens
+  // (binding them, the profile read, the six buttons painted, tab 1 selected and docked, the
+  // timers started and stopped).
   out.push_back({"OpenToolbarFloor", [] {
                    auto d = std::make_shared<Desktop>(1, kSixTools);
-                   auto bare = std::make_shared<host::FormDefinition>(*d->toolbar().def);
-                   bare->create = [](host::Form) -> std::unique_ptr<host::FormCode> {
-                     return std::make_unique<host::FormCode>();
-                   };
-                   return std::function<void()>([d, bare] {
-                     Window* w = d->host().openDefinition(*bare, ":VTB:VANTORIX");
+                   auto bare = bareToolbar(*d);
+                   auto loader = std::make_shared<host::emu::ModuleLoader>();
+                   std::string why;
+                   if (!loader->load(*d->host().realPath(":VTB:VANTORIX.FDL"), why))
+                     throw std::runtime_error("the module does not load: " + why);
+                   return std::function<void()>([d, bare, loader] {
+                     auto file = d->host().realPath(":VTB:VANTORIX.FDL");
+                     std::error_code ec;
+                     benchmark::DoNotOptimize(std::filesystem::is_regular_file(*file, ec));
+                     std::string why;
+                     auto module = loader->load(*file, why);
+                     Window* w = d->host().openDefinition(*bare, ":VTB:VANTORIX", module->module);
                      host::Form f = host::emu::Access::form(w->id);
                      host::UIObject self = f.self();
                      for (int i = 0; i < 100; ++i) f.on("tabBox2.Align Left", host::EventKind::MouseEnter, {});
