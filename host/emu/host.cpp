@@ -15,7 +15,7 @@
 #include "host/emu/access.h"
 #include "host/emu/code_page.h"
 #include "host/emu/designer.h"
-#include "host/paradox/table_reader.h"
+#include "host/emu/tables.h"
 
 extern char** environ;
 
@@ -532,7 +532,7 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
       // Every reason names the table as the form names it, ":VTB:TABLABEL.DB", not by its file.
       std::string table = "Table " + std::string(b.table);
       if (auto real = realPath(b.table)) {
-        auto read = host::paradox::readColumn(*real, b.field, static_cast<std::size_t>(b.records));
+        auto read = readTableColumn(*real, b.field, static_cast<std::size_t>(b.records));
         if (read.ok()) {
           // The form shows host text; a table of no known code page holds its bytes as they are.
           for (std::size_t i = 0; i < read.values.size() && problem.empty(); ++i) {

@@ -165,16 +165,7 @@ std::string privatePath(int fd) { return "/proc/self/fd/" + std::to_string(fd); 
 namespace {
 // The checker is installed beside the host library, in lib/ next to bin/. Code built into a
 // program rather than the library looks from the program's folder.
-fs::path checkerProgram() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&checkerProgram), &info) == 0 || !info.dli_fname || !*info.dli_fname) return {};
-  std::error_code ec;
-  fs::path self = fs::weakly_canonical(info.dli_fname, ec);
-  if (ec) self = info.dli_fname;
-  for (const fs::path& candidate : {self.parent_path() / kChecker, self.parent_path() / ".." / "lib" / kChecker})
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  return self.parent_path() / kChecker;
-}
+fs::path checkerProgram() { return besideHostLibrary(kChecker); }
 
 std::string cannotRun(const std::string& what) { return "the module check cannot be run (" + what + ")"; }
 
@@ -193,6 +184,18 @@ std::string lastLine(std::string_view out, std::string_view prefix) {
 }
 
 }  // namespace
+
+fs::path besideHostLibrary(const char* name) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&besideHostLibrary), &info) == 0 || !info.dli_fname || !*info.dli_fname)
+    return {};
+  std::error_code ec;
+  fs::path self = fs::weakly_canonical(info.dli_fname, ec);
+  if (ec) self = info.dli_fname;
+  for (const fs::path& candidate : {self.parent_path() / name, self.parent_path() / ".." / "lib" / name})
+    if (::access(candidate.c_str(), F_OK) == 0) return candidate;
+  return self.parent_path() / name;
+}
 
 namespace {
 std::atomic<std::size_t> checks{0};

@@ -48,6 +48,9 @@ struct CheckerVerdict {
 CheckerVerdict runChecker(int copy, const std::string& name);
 // How many times this process has run the checker.
 std::size_t checksRun();
+// A file installed beside the host library (in lib/ next to bin/), by its NAME; code built into
+// a program rather than the library looks from the program's folder.
+std::filesystem::path besideHostLibrary(const char* name);
 // The checker program's file, or empty when it is not known where the host library is.
 const std::filesystem::path& checkerPath();
 
