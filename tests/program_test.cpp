@@ -164,3 +164,52 @@ TEST(Program, DrawWritesAPictureOfTheTab) {
 
 }  // namespace
 }  // namespace vantorix
+
+namespace vantorix {
+namespace {
+
+// A user's form module whose handler ends the program with status 0: the run ends with status
+// 2 and the reason, and the expectations after it are never taken for held.
+TEST(Program, AFormModuleThatEndsTheProgramEndsTheRunWithStatusTwo) {
+  const fs::path dir = fs::temp_directory_path() / ("vtb-exits-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "root" / "WORK");
+  fs::copy_file(VTB_EXIT_ON_OPEN, dir / "root" / "WORK" / "MINE.FDL", fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "exits.session") << R"(alias WORK C:\WORK
+file C:\WINDOWS\VANTORIX.INI "[Tools]\nToolcount=1\nToolfile1=:WORK:MINE.FDL\nToollabel1=Mine\nTooltype1=FORM\n"
+open-toolbar
+tab 4
+press ToolButton1
+expect window Exits open
+)";
+  Result r = program("run '" + (dir / "exits.session").string() + "' --root '" + (dir / "root").string() + "'");
+  fs::remove_all(dir);
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("vantorix: the form \"Exits\": its code ended the program"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("expectations held"), std::string::npos) << r.out;
+}
+
+// The checker's verdict is kept in the user's cache folder, and --no-check-cache keeps none.
+TEST(Program, APassingCheckIsKeptUnlessNoCheckCache) {
+  const fs::path dir = fs::temp_directory_path() / ("vtb-cache-" + std::to_string(::getpid()));
+  const char* was = std::getenv("XDG_CACHE_HOME");
+  const std::string before = was ? was : "";
+  auto verdicts = [&](const char* flag) {
+    fs::remove_all(dir);
+    ::setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+    Result r = program(std::string("draw --tab 2 ") + flag + " -o '" + (dir.parent_path() / "vtb-cache.png").string() + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "vantorix", ec)) n += e.path().filename().string().starts_with("check-");
+    return n;
+  };
+  EXPECT_EQ(verdicts(""), 1u);
+  EXPECT_EQ(verdicts("--no-check-cache"), 0u);
+  if (was) ::setenv("XDG_CACHE_HOME", before.c_str(), 1);
+  else ::unsetenv("XDG_CACHE_HOME");
+  fs::remove_all(dir);
+  fs::remove(dir.parent_path() / "vtb-cache.png");
+}
+
+}  // namespace
+}  // namespace vantorix
