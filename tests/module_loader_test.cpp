@@ -233,6 +233,32 @@ TEST_F(ModuleLoading, ChangedBytesOfTheSameModuleLoadBesideTheOnesAlreadyLoaded)
   EXPECT_EQ(third->def, second->def) << "unchanged bytes reuse the module loaded from them";
 }
 
+// Each version loaded lets its descriptor go once it is mapped: many versions opened one after
+// another keep no descriptor each, and each still runs its own code.
+TEST_F(ModuleLoading, VersionsLoadedOneAfterAnotherKeepNoDescriptorEach) {
+  auto descriptors = [] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) n += !e.path().empty();
+    return n;
+  };
+  ASSERT_NE(open(), nullptr) << h.lastError();
+  const std::size_t before = descriptors();
+  std::string other = withoutSections(builtModule());
+  const ElfMap elf(other);
+  const auto note = ElfMap::at<Elf64_Phdr>(other, elf.programHeader(other, PT_NOTE));
+  std::vector<const FormDefinition*> defs;
+  for (int version = 0; version < 40; ++version) {  // past the spellings one descriptor number takes
+    other[note.p_offset + note.p_filesz - 1] = static_cast<char>(version);
+    rewrite(file(), other);
+    Window* w = open();
+    ASSERT_NE(w, nullptr) << h.lastError();
+    EXPECT_EQ(std::count(defs.begin(), defs.end(), w->def), 0) << "version " << version << " is a module of its own";
+    defs.push_back(w->def);
+    h.closeWindow(*w);
+  }
+  EXPECT_LE(descriptors(), before + 2);
+}
+
 // Damaged copies that the look at the header lets through: the checker process meets the
 // damage, and the open fails with its reason while the test process goes on.
 struct Damage {

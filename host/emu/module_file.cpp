@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -161,6 +163,22 @@ std::string_view mapCopy(int fd) {
 }
 
 std::string privatePath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+LoadPath uniqueLoadPath(int fd) {
+  // Each number takes at most this many spellings before the copy moves to a higher one.
+  constexpr int kSpellings = 32;
+  static std::mutex lock;
+  static std::map<int, int> used;
+  std::lock_guard guard(lock);
+  while (used[fd] >= kSpellings) {
+    int higher = ::fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
+    if (higher < 0) return {fd, {}};
+    ::close(fd);
+    fd = higher;
+  }
+  const int n = used[fd]++;
+  return {fd, "/proc/self/fd" + std::string(static_cast<std::size_t>(n) + 1, '/') + std::to_string(fd)};
+}
 
 namespace {
 // The checker is installed beside the host library, in lib/ next to bin/. Code built into a

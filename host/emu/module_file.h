@@ -28,14 +28,22 @@ std::optional<ModuleBytes> readModuleFile(const std::filesystem::path& file, std
 std::string checkModuleBytes(std::string_view bytes);
 
 // A descriptor of a private, sealed in-memory file holding BYTES, or -1 with WHY set. NAME is
-// what it is called in the process's maps. All of the bytes: debuggers and the sanitizers'
-// symbolizers read a module's sections through the path it was loaded by.
+// what it is called in the process's maps. All of the bytes, sections too, as the file has them.
 int privateCopy(std::string_view bytes, const std::string& name, std::string& why);
 // The bytes of the sealed private copy on FD, mapped for reading for as long as the process
 // lives (as its module is), or empty when they cannot be.
 std::string_view mapCopy(int fd);
 // The path the dynamic loader opens the private copy on FD by.
 std::string privatePath(int fd);
+// A path to the private copy on FD that no module loaded in this process was given before: the
+// dynamic loader takes a name it has loaded for that module, and the number of a descriptor let
+// go comes back for the next copy. "/proc/self/fd" then as many slashes as the number was used.
+// FD may be moved to another number to keep the path short; the descriptor it is on is returned.
+struct LoadPath {
+  int fd = -1;
+  std::string path;
+};
+LoadPath uniqueLoadPath(int fd);
 
 // What the checker program made of a private copy.
 struct CheckerVerdict {

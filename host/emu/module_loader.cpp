@@ -1,5 +1,6 @@
 #include "host/emu/module_loader.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -11,11 +12,9 @@ namespace host::emu {
 namespace fs = std::filesystem;
 
 namespace {
-// A module loaded from its private copy. Neither is ever let go: the module stays mapped (see
-// openModule), and the loader knows it by the path /proc/self/fd/N, which must not come to name
-// another copy.
+// A module loaded from its private copy. The module stays mapped for good (see openModule); the
+// copy's descriptor is let go once it is, since the mappings keep the bytes.
 struct Module {
-  int fd = -1;
   void* handle = nullptr;
 };
 
@@ -64,11 +63,25 @@ std::optional<ModuleLoader::Loaded> ModuleLoader::load(const fs::path& file, std
     why = "the module cannot be copied for loading (it cannot be mapped)";
     return std::nullopt;
   }
-  // From here the loader may hold the copy by its path, so its descriptor stays open.
-  auto opened = openModule(privatePath(copy), name, why);
-  if (!opened) return std::nullopt;
+  // Under a path of its own: a path given before would give the module loaded then.
+  const LoadPath at = uniqueLoadPath(copy);
+  if (at.path.empty()) {
+    ::close(at.fd);
+    why = "the module cannot be copied for loading (no descriptor is free)";
+    return std::nullopt;
+  }
+  auto opened = openModule(at.path, name, why);
+  // Mapped, or refused: either way the descriptor is done with (a refused module may have been
+  // partly mapped, and the mappings keep what they need).
+  ::close(at.fd);
+  if (!opened) {
+    ::munmap(const_cast<char*>(image.data()), image.size());
+    return std::nullopt;
+  }
+  // The older version's bytes stay in its module's own mappings; only the compare used these.
+  if (!known.image.empty()) ::munmap(const_cast<char*>(known.image.data()), known.image.size());
   known.image = image;
-  known.loaded = Loaded{std::make_shared<Module>(Module{copy, opened->handle}), opened->definition};
+  known.loaded = Loaded{std::make_shared<Module>(Module{opened->handle}), opened->definition};
   return known.loaded;
 }
 
