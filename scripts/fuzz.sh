@@ -10,6 +10,8 @@ build="$here/build-fuzz"
 # The fuzz build runs under the sanitizers throughout; fontconfig's configuration lives as long
 # as the process (see lsan.supp).
 export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp":print_suppressions=0
+# The module checker's verdicts of the fuzzed sessions stay in the fuzz build, not the user's cache.
+export XDG_CACHE_HOME="$build/cache"
 # The longest input each target is given (0 leaves it to libFuzzer, which goes by the corpus), a
 # dictionary of the input's words or "-", and at most how long it runs. Tables are fuzzed up to
 # 64 KiB, room for many data blocks and the larger block sizes. Seed corpora are folders
