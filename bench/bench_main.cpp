@@ -4,6 +4,7 @@
 // program's work, not the toolbar's nor the host's.
 //
 // vantorix_bench             Google Benchmark times, then the table
+// vantorix_bench --layout    20 layout presses (restacks, their undo) on 10,000 and 100,000 objects
 // vantorix_bench --count     each step and floor run inside its own callgrind section, 200 times
 //                            (5 times on 100,000 windows); run under valgrind --tool=callgrind
 //                            --instr-atstart=no (scripts/bench-count.sh does it and prints the table)
@@ -11,6 +12,8 @@
 #include <cairo.h>
 #include <valgrind/callgrind.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -26,6 +29,7 @@
 #include "host/dialogs.h"
 #include "host/emu/access.h"
 #include "host/emu/host.h"
+#include "host/emu/module_loader.h"
 #include "host/forms.h"
 
 namespace {
@@ -82,6 +86,14 @@ class Desktop {
   std::unique_ptr<app::Session> session_;
   Window* toolbar_ = nullptr;
 };
+
+// The toolbar's form from the same tables with no code behind it: what a floor's window is made
+// of, so that the host's own work on the window (its tree, its events) is the step's.
+std::shared_ptr<host::FormDefinition> bareToolbar(Desktop& d) {
+  auto bare = std::make_shared<host::FormDefinition>(*d.toolbar().def);
+  bare->create = [](host::Form) -> std::unique_ptr<host::FormCode> { return std::make_unique<host::FormCode>(); };
+  return bare;
+}
 
 // A step: its set-up, kept alive by the body it returns.
 struct Step {
@@ -160,19 +172,23 @@ std::vector<Step> steps() {
                    return std::function<void()>(
                        [d] { d->host().send(d->toolbar(), *d->toolbar().form, host::EventKind::Timer); });
                  }});
-  // The tick's host calls: the selected tab's record number, the application window's place, the
-  // toolbar's new place.
+  // The tick as the host delivers it to a window of the same form without the toolbar's code: the
+  // timer event, to a handler that makes the tick's host calls (the selected tab's record number,
+  // the application window's place, the toolbar's new place).
   out.push_back({"DockTickFloor", [] {
                    auto d = std::make_shared<Desktop>(0);
-                   host::UIObject record =
-                       host::emu::Access::object(d->toolbar().id, d->object("tab1").children[1]->id);
-                   return std::function<void()>([d, record] {
-                     host::Form f = host::emu::Access::form(d->toolbar().id);
-                     host::Twips x, y, w, h;
+                   auto bare = bareToolbar(*d);
+                   Window* w = d->host().openDefinition(*bare, ":VTB:BARE");
+                   host::Form f = host::emu::Access::form(w->id);
+                   host::UIObject record = f.self().object("tab1").first();
+                   f.on("", host::EventKind::Timer, [record, f](host::UIObject, host::Event&) mutable {
+                     host::Twips x, y, wd, ht;
                      benchmark::DoNotOptimize(record.recno());
-                     host::Application::getPosition(x, y, w, h);
-                     f.setPosition(x + 60, y + 600, w - 120, 615);
+                     host::Application::getPosition(x, y, wd, ht);
+                     f.setPosition(x + 60, y + 600, wd - 120, 615);
                    });
+                   return std::function<void()>(
+                       [d, bare, w] { d->host().send(*w, *w->form, host::EventKind::Timer); });
                  }});
   // One zoom tick on tab 3: the caption read back from the menu's check marks.
   out.push_back({"ZoomTick", [] {
@@ -181,31 +197,46 @@ std::vector<Step> steps() {
                    return std::function<void()>(
                        [d, zoom] { d->host().send(d->toolbar(), *zoom, host::EventKind::Timer); });
                  }});
+  // The zoom tick delivered to the same button of a window without the toolbar's code, whose
+  // handler reads the menu's check marks and sets the caption.
   out.push_back({"ZoomTickFloor", [] {
                    auto d = std::make_shared<Desktop>(1, "menu \"400 %\" checked\n");
-                   host::UIObject button = host::emu::Access::object(d->toolbar().id, d->object("ZoomButton").id);
-                   return std::function<void()>([d, button]() mutable {
+                   auto bare = bareToolbar(*d);
+                   Window* w = d->host().openDefinition(*bare, ":VTB:BARE");
+                   host::Form f = host::emu::Access::form(w->id);
+                   f.on("tabBox3.ZoomButton", host::EventKind::Timer, [](host::UIObject self, host::Event&) {
                      for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
                        benchmark::DoNotOptimize(host::getMenuChoiceAttribute(z));
-                     button.setLabelText("400 %");
+                     self.setLabelText("400 %");
                    });
+                   Node* zoom = d->host().findObject(*w, "ZoomButton");
+                   return std::function<void()>(
+                       [d, bare, w, zoom] { d->host().send(*w, *zoom, host::EventKind::Timer); });
                  }});
   // Opening the toolbar with a profile of six tools and the tab table, then closing it.
   out.push_back({"OpenToolbar", [] {
                    auto d = std::make_shared<Desktop>(1, kSixTools);
                    return std::function<void()>([d] { d->host().closeWindow(*d->host().openForm(":VTB:VANTORIX")); });
                  }});
-  // The host's part of that: the same form from the same tables with no code behind it, and the
-  // host calls the toolbar's handlers make while it opens (binding them, the profile read, the six
-  // buttons painted, tab 1 selected and docked, the timers started and stopped).
+  // The host's part of that: the name resolved to its file, the file looked at and its module
+  // loaded (already loaded: the file read and compared with it), the same form from the same
+  // tables with no code behind it, and the host calls the toolbar's handlers make while it opens
+  // (binding them, the profile read, the six buttons painted, tab 1 selected and docked, the
+  // timers started and stopped).
   out.push_back({"OpenToolbarFloor", [] {
                    auto d = std::make_shared<Desktop>(1, kSixTools);
-                   auto bare = std::make_shared<host::FormDefinition>(*d->toolbar().def);
-                   bare->create = [](host::Form) -> std::unique_ptr<host::FormCode> {
-                     return std::make_unique<host::FormCode>();
-                   };
-                   return std::function<void()>([d, bare] {
-                     Window* w = d->host().openDefinition(*bare, ":VTB:VANTORIX");
+                   auto bare = bareToolbar(*d);
+                   auto loader = std::make_shared<host::emu::ModuleLoader>();
+                   std::string why;
+                   if (!loader->load(*d->host().realPath(":VTB:VANTORIX.FDL"), why))
+                     throw std::runtime_error("the module does not load: " + why);
+                   return std::function<void()>([d, bare, loader] {
+                     auto file = d->host().realPath(":VTB:VANTORIX.FDL");
+                     std::error_code ec;
+                     benchmark::DoNotOptimize(std::filesystem::is_regular_file(*file, ec));
+                     std::string why;
+                     auto module = loader->load(*file, why);
+                     Window* w = d->host().openDefinition(*bare, ":VTB:VANTORIX", module->module);
                      host::Form f = host::emu::Access::form(w->id);
                      host::UIObject self = f.self();
                      for (int i = 0; i < 100; ++i) f.on("tabBox2.Align Left", host::EventKind::MouseEnter, {});
@@ -296,7 +327,33 @@ void printTable(const std::map<std::string, double>& times, const char* unit) {
 
 }  // namespace
 
+// Twenty presses of the layout tools on a design form of N objects, every other one selected:
+// restacks and their undo among them. Seconds for all twenty.
+double layoutPresses(int objects) {
+  Host h;
+  Window& w = h.openWindow("Form : BIG.FSL", host::emu::WindowKind::Form, host::emu::Mode::Design);
+  std::vector<std::string> selected;
+  for (int i = 0; i < objects; ++i) {
+    std::string name = "F" + std::to_string(i);
+    h.addDesignObject(w, name, "", {(i % 100) * 150, (i / 100) * 60, 120 + i % 7 * 10, 40});
+    if (i % 2 == 0) selected.push_back(name);
+  }
+  h.select(w, selected);
+  constexpr int kPresses[] = {7203, 150, 7204, 150, 7205, 150, 7203, 150, 7217, 150,
+                              7204, 150, 7208, 150, 7203, 150, 7223, 150, 7204, 150};
+  const auto start = std::chrono::steady_clock::now();
+  for (int action : kPresses) h.menuActionIn(&w, action);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--layout") {
+    // The slope of time against objects between 10,000 and 100,000: 1 is linear, 2 quadratic.
+    const double small = layoutPresses(10000), large = layoutPresses(100000);
+    std::printf("20 layout presses: %.3f s on 10,000 objects, %.3f s on 100,000; slope %.2f\n", small, large,
+                std::log10(large / small));
+    return 0;
+  }
   if (argc > 1 && std::string_view(argv[1]) == "--count") {
     for (const Step& s : steps()) {
       int times = s.name.ends_with("/100000") ? kCountIterationsOnTheLargest : kCountIterations;

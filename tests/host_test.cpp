@@ -70,6 +70,25 @@ void expectNamesOfTheirOwn(std::size_t count) {
   EXPECT_THROW(NamedKind<E>("nonsense"), std::invalid_argument);
 }
 
+// An object keeps only the handlers bound to it: each kind its own, an unbound kind none, and a
+// node of a form without code no slot per kind.
+TEST(Handlers, EachKindKeepsItsOwnAndAnUnboundKindHasNone) {
+  Node n;
+  int which = 0;
+  const auto timer = static_cast<std::size_t>(EventKind::Timer), open = static_cast<std::size_t>(EventKind::Open);
+  n.handlers[timer] = [&](UIObject, Event&) { which = 1; };
+  n.handlers[open] = [&](UIObject, Event&) { which = 2; };
+  n.handlers[timer] = [&](UIObject, Event&) { which = 3; };  // bound again: replaced
+  Event ev = Access::event(EventKind::Timer, Access::object(0, 0));
+  n.handler(EventKind::Timer)(Access::object(0, 0), ev);
+  EXPECT_EQ(which, 3);
+  n.handler(EventKind::Open)(Access::object(0, 0), ev);
+  EXPECT_EQ(which, 2);
+  EXPECT_FALSE(n.handler(EventKind::PushButton));
+  EXPECT_FALSE(Node{}.handler(EventKind::Timer));
+  EXPECT_LT(sizeof(Node), 11 * sizeof(Handler)) << "eleven empty handler slots would be more than a whole node";
+}
+
 TEST(Kinds, EveryKindHasANameOfItsOwn) {
   expectNamesOfTheirOwn<EffectKind>(kEffectKinds);
   expectNamesOfTheirOwn<DialogKind>(kDialogKinds);

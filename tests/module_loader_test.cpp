@@ -3,6 +3,7 @@
 #include "host/emu/module_loader.h"
 
 #include <elf.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/emu/check_cache.h"
 #include "host/emu/host.h"
 #include "host/emu/module_file.h"
 #include "host/module.h"
@@ -38,6 +40,22 @@ void rewrite(const fs::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// The checker's verdicts of these tests go to a folder of their own, never the user's; the
+// programs the tests start find it in the environment.
+const struct VerdictsOfTheTests {
+  fs::path folder;
+  VerdictsOfTheTests() {
+    std::string tmpl = (fs::temp_directory_path() / "vtb-verdicts-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return;
+    folder = tmpl;
+    ::setenv("XDG_CACHE_HOME", tmpl.c_str(), 1);
+  }
+  ~VerdictsOfTheTests() {
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
+  }
+} kVerdicts;
 
 const std::string& builtModule() {
   static const std::string bytes = readAll(fs::path(VTB_ADDON_DIR) / "VANTORIX.FDL");
@@ -215,6 +233,32 @@ TEST_F(ModuleLoading, ChangedBytesOfTheSameModuleLoadBesideTheOnesAlreadyLoaded)
   EXPECT_EQ(third->def, second->def) << "unchanged bytes reuse the module loaded from them";
 }
 
+// Each version loaded lets its descriptor go once it is mapped: many versions opened one after
+// another keep no descriptor each, and each still runs its own code.
+TEST_F(ModuleLoading, VersionsLoadedOneAfterAnotherKeepNoDescriptorEach) {
+  auto descriptors = [] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) n += !e.path().empty();
+    return n;
+  };
+  ASSERT_NE(open(), nullptr) << h.lastError();
+  const std::size_t before = descriptors();
+  std::string other = withoutSections(builtModule());
+  const ElfMap elf(other);
+  const auto note = ElfMap::at<Elf64_Phdr>(other, elf.programHeader(other, PT_NOTE));
+  std::vector<const FormDefinition*> defs;
+  for (int version = 0; version < 40; ++version) {  // past the spellings one descriptor number takes
+    other[note.p_offset + note.p_filesz - 1] = static_cast<char>(version);
+    rewrite(file(), other);
+    Window* w = open();
+    ASSERT_NE(w, nullptr) << h.lastError();
+    EXPECT_EQ(std::count(defs.begin(), defs.end(), w->def), 0) << "version " << version << " is a module of its own";
+    defs.push_back(w->def);
+    h.closeWindow(*w);
+  }
+  EXPECT_LE(descriptors(), before + 2);
+}
+
 // Damaged copies that the look at the header lets through: the checker process meets the
 // damage, and the open fails with its reason while the test process goes on.
 struct Damage {
@@ -370,6 +414,132 @@ TEST(ModuleMutants, NoMutantEndsTheProcess) {
     std::cout << "  " << outcome << ": " << n << "\n";
     RecordProperty(outcome, n);
   }
+}
+
+}  // namespace
+}  // namespace host::emu
+
+namespace host::emu {
+namespace {
+
+// Modules whose own code ends the program with status 0: in the checker, that is no pass; in
+// the host, it ends the run with status 2 and the reason, not with the module's status.
+TEST_F(ModuleLoading, AModuleWhoseStartUpCodeEndsTheCheckerIsRefused) {
+  rewrite(file(), readAll(VTB_EXIT_AT_START));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_NE(h.lastError().find("Cannot open form :VTB:VANTORIX: its start-up code ended the program"),
+              std::string::npos)
+        << h.lastError();
+  }
+}
+
+using ModuleLoadingDeathTest = ModuleLoading;
+TEST_F(ModuleLoadingDeathTest, FormCodeThatEndsTheProgramEndsItWithStatusTwoAndTheReason) {
+  for (const char* module : {VTB_EXIT_IN_CREATE, VTB_EXIT_ON_OPEN}) {
+    SCOPED_TRACE(module);
+    rewrite(file(), readAll(module));
+    EXPECT_EXIT(open(), ::testing::ExitedWithCode(2), "vantorix: the form \"Exits\": its code ended the program");
+  }
+}
+
+// The checker's passing verdicts, kept in a folder of the test's own and read by loaders of
+// later processes (a fresh loader stands for one).
+class KeptVerdicts : public ModuleLoading {
+ protected:
+  void SetUp() override {
+    ModuleLoading::SetUp();
+    keepVerdictsIn(cache());
+  }
+  void TearDown() override {
+    keepVerdictsIn(kVerdicts.folder / "vantorix");
+    ModuleLoading::TearDown();
+  }
+  fs::path cache() const { return root / "cache" / "vantorix"; }
+  // Checker runs of one load by a loader of its own.
+  std::size_t checksOfALoad() {
+    ModuleLoader loader;
+    std::string why;
+    const std::size_t before = checksRun();
+    EXPECT_TRUE(loader.load(file(), why)) << why;
+    return checksRun() - before;
+  }
+  std::vector<fs::path> verdicts() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(cache())) out.push_back(e.path());
+    return out;
+  }
+};
+
+TEST_F(KeptVerdicts, AnUnchangedModuleIsCheckedOnceAndOtherBytesAgain) {
+  EXPECT_EQ(checksOfALoad(), 1u);
+  struct stat st {};
+  ASSERT_EQ(::stat(cache().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the folder is the user's alone";
+  ASSERT_EQ(verdicts().size(), 1u);
+  EXPECT_EQ(checksOfALoad(), 0u) << "the same bytes under the same checker: the kept verdict holds";
+
+  std::string other = builtModule();
+  const ElfMap elf(other);
+  const auto note = ElfMap::at<Elf64_Phdr>(other, elf.programHeader(other, PT_NOTE));
+  other[note.p_offset + note.p_filesz - 1] ^= 1;
+  rewrite(file(), other);
+  EXPECT_EQ(checksOfALoad(), 1u) << "changed bytes are checked";
+  EXPECT_EQ(checksOfALoad(), 0u);
+  EXPECT_EQ(verdicts().size(), 2u);
+}
+
+TEST_F(KeptVerdicts, AVerdictThatCannotBeTrustedIsCheckedAsWithout) {
+  // Each spoils the kept verdicts, their folder or a spare path outside it.
+  struct Case {
+    const char* what;
+    std::function<void(const std::vector<fs::path>& verdicts, const fs::path& folder, const fs::path& spare)> spoil;
+    bool keptAfter;  // whether the check that follows keeps a verdict again
+  };
+  const Case cases[] = {
+      {"the verdict damaged",
+       [](const auto& verdicts, const auto&, const auto&) {
+         for (const auto& v : verdicts) rewrite(v, "passed by someone\n");
+       },
+       true},
+      {"the verdict a link",
+       [](const auto& verdicts, const auto&, const auto& spare) {
+         for (const auto& v : verdicts) {
+           fs::rename(v, spare);
+           fs::create_symlink(spare, v);
+         }
+       },
+       true},
+      {"the folder open to others",
+       [](const auto&, const auto& folder, const auto&) {
+         fs::permissions(folder, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
+       },
+       false},
+      {"verdicts turned off", [](const auto&, const auto&, const auto&) { keepNoVerdicts(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "cache");
+    fs::remove(root / "elsewhere");
+    keepVerdictsIn(cache());
+    ASSERT_EQ(checksOfALoad(), 1u);
+    c.spoil(verdicts(), cache(), root / "elsewhere");
+    EXPECT_EQ(checksOfALoad(), 1u);
+    EXPECT_EQ(checksOfALoad(), c.keptAfter ? 0u : 1u) << "nothing kept where it cannot be trusted";
+  }
+}
+
+TEST_F(KeptVerdicts, TheOldestVerdictsGoBeyondTheBound) {
+  fs::create_directories(cache());
+  fs::permissions(cache(), fs::perms::owner_all, fs::perm_options::replace);
+  for (int i = 0; i < 300; ++i) {
+    const fs::path old = cache() / ("check-old" + std::to_string(i));
+    rewrite(old, "passed by the module checker\n");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  EXPECT_EQ(checksOfALoad(), 1u);
+  EXPECT_LE(verdicts().size(), 256u);
+  EXPECT_EQ(checksOfALoad(), 0u) << "the newest verdict is the one kept";
 }
 
 }  // namespace

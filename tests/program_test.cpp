@@ -90,6 +90,13 @@ TEST(Program, ConventionsOfTheCommandLine) {
       {"\"$(printf 'run\\007')\"", 2, "", "unknown command run\\x07"},
       {"run", 2, "", "run takes one session file"},
       {"draw --tab 9 -o x.png", 2, "", "--tab takes 1, 2, 3 or 4"},
+      // Each verb takes its own options; one of another verb's is refused, naming who takes it.
+      {"run x.session --port 5", 2, "", "run does not take --port; desktop takes it"},
+      {"desktop --json", 2, "", "desktop does not take --json; run and demo take it"},
+      {"draw --root /tmp -o x.png", 2, "", "draw does not take --root; run, demo and desktop take it"},
+      {"run x.session --frob", 2, "", "unknown option --frob"},
+      {"desktop --port", 2, "", "--port needs N"},
+      {"names tables", 2, "", "names takes only \"markdown\""},
       {failing.c_str(), 1, "toolbar open", ":2: expected dock 1 2 3 4, got dock 60 995 11880 230"},
   };
   for (const auto& c : cases) {
@@ -153,6 +160,55 @@ TEST(Program, DrawWritesAPictureOfTheTab) {
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
   fs::remove(png);
+}
+
+}  // namespace
+}  // namespace vantorix
+
+namespace vantorix {
+namespace {
+
+// A user's form module whose handler ends the program with status 0: the run ends with status
+// 2 and the reason, and the expectations after it are never taken for held.
+TEST(Program, AFormModuleThatEndsTheProgramEndsTheRunWithStatusTwo) {
+  const fs::path dir = fs::temp_directory_path() / ("vtb-exits-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "root" / "WORK");
+  fs::copy_file(VTB_EXIT_ON_OPEN, dir / "root" / "WORK" / "MINE.FDL", fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "exits.session") << R"(alias WORK C:\WORK
+file C:\WINDOWS\VANTORIX.INI "[Tools]\nToolcount=1\nToolfile1=:WORK:MINE.FDL\nToollabel1=Mine\nTooltype1=FORM\n"
+open-toolbar
+tab 4
+press ToolButton1
+expect window Exits open
+)";
+  Result r = program("run '" + (dir / "exits.session").string() + "' --root '" + (dir / "root").string() + "'");
+  fs::remove_all(dir);
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("vantorix: the form \"Exits\": its code ended the program"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("expectations held"), std::string::npos) << r.out;
+}
+
+// The checker's verdict is kept in the user's cache folder, and --no-check-cache keeps none.
+TEST(Program, APassingCheckIsKeptUnlessNoCheckCache) {
+  const fs::path dir = fs::temp_directory_path() / ("vtb-cache-" + std::to_string(::getpid()));
+  const char* was = std::getenv("XDG_CACHE_HOME");
+  const std::string before = was ? was : "";
+  auto verdicts = [&](const char* flag) {
+    fs::remove_all(dir);
+    ::setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+    Result r = program(std::string("draw --tab 2 ") + flag + " -o '" + (dir.parent_path() / "vtb-cache.png").string() + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "vantorix", ec)) n += e.path().filename().string().starts_with("check-");
+    return n;
+  };
+  EXPECT_EQ(verdicts(""), 1u);
+  EXPECT_EQ(verdicts("--no-check-cache"), 0u);
+  if (was) ::setenv("XDG_CACHE_HOME", before.c_str(), 1);
+  else ::unsetenv("XDG_CACHE_HOME");
+  fs::remove_all(dir);
+  fs::remove(dir.parent_path() / "vtb-cache.png");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The runner: the world, the lines in order, the answers waiting for dialogs.
 #include "app/run/runner_shared.h"
+#include "app/run/clone_file.h"
 
 namespace vantorix::app {
 
@@ -75,7 +76,7 @@ void Session::setUpWorld() {
       to += name;
       fs::path real;
       std::string why = readyToWrite(world, to, real);
-      if (why.empty() && !fs::copy_file(it->path(), real, fs::copy_options::overwrite_existing, ec)) why = reasonOf(ec);
+      if (why.empty()) why = cloneFile(it->path(), real);
       if (!why.empty()) stop("cannot copy the add-on's " + name + " to " + to + ": " + why);
     }
   world.setAlias("VTB", "C:\\VANTORIX");

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -335,10 +336,16 @@ std::optional<std::vector<std::string>> undo(Window& w) {
   for (const auto& [id, ids] : c.ordersBefore) {
     Node* box = w.node(id);
     if (!box) continue;
+    // Each object's place first: a restack of many objects is undone in one pass, not a search
+    // of the children per object.
+    std::unordered_map<std::uint32_t, std::size_t> place;
+    place.reserve(box->children.size());
+    for (std::size_t i = 0; i < box->children.size(); ++i) place.emplace(box->children[i]->id, i);
     std::vector<std::unique_ptr<Node>> ordered;
+    ordered.reserve(box->children.size());
     for (auto childId : ids)
-      for (auto& k : box->children)
-        if (k && k->id == childId) ordered.push_back(std::move(k));
+      if (auto at = place.find(childId); at != place.end() && box->children[at->second])
+        ordered.push_back(std::move(box->children[at->second]));
     for (auto& k : box->children)
       if (k) ordered.push_back(std::move(k));  // never reached while the after state held
     box->children = std::move(ordered);

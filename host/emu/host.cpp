@@ -1,16 +1,21 @@
 #include "host/emu/host.h"
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <charconv>
 #include <fstream>
 
 #include "host/emu/access.h"
 #include "host/emu/code_page.h"
 #include "host/emu/designer.h"
-#include "host/paradox/table_reader.h"
+#include "host/emu/tables.h"
 
 extern char** environ;
 
@@ -67,7 +72,53 @@ std::string_view mouseShapeName(MouseShape shape) {
   return "arrow";
 }
 
+namespace {
+// Form code running outside a handler: while a form's code is made.
+std::atomic<int> gFormCode{0};
+class FormCodeRunning {
+ public:
+  FormCodeRunning(Window*& making, Window& w) : making_(making) {
+    making_ = &w;
+    ++gFormCode;
+  }
+  ~FormCodeRunning() {
+    --gFormCode;
+    making_ = nullptr;
+  }
+  FormCodeRunning(const FormCodeRunning&) = delete;
+  FormCodeRunning& operator=(const FormCodeRunning&) = delete;
+
+ private:
+  Window*& making_;
+};
+}  // namespace
+
+// A form's code that ends the program (exit() from a handler, or while the form is made) would
+// end it with the module's status, as though the run had come to its end. The program's own
+// exits come only once no form code runs, so an exit while some does is the module's: the run
+// ends with status 2 and the reason instead. _exit is the one way out of an exit handler.
+void Host::endedByFormCode() {
+  bool running = gFormCode > 0;
+  std::string form;
+  for (Host* h = gCurrent; h && form.empty(); h = h->previous_) {
+    if (h->depth_ > 0 && !h->running_.empty()) {
+      running = true;
+      if (Window* w = h->window(h->running_.back())) form = w->title;
+    }
+    if (form.empty() && h->making_) form = h->making_->title;
+  }
+  if (!running) return;
+  std::cout.flush();
+  std::fflush(stdout);
+  std::string line = "vantorix: the form " + (form.empty() ? std::string("being opened") : "\"" + form + "\"") +
+                     ": its code ended the program\n";
+  static_cast<void>(::write(2, line.data(), line.size()));
+  ::_exit(2);
+}
+
 Host::Host() : loop_([this](std::uint32_t w, std::uint32_t n) { fireTimer(w, n); }) {
+  static const bool watched = std::atexit(&Host::endedByFormCode) == 0;
+  static_cast<void>(watched);
   previous_ = gCurrent;
   gCurrent = this;
 }
@@ -441,6 +492,7 @@ Window* Host::openDefinition(const FormDefinition& definition, std::string_view 
   showWindow(w, w.mouseActivate);
   std::uint32_t id = w.id;
   try {
+    FormCodeRunning running(making_, w);
     w.code = def->create(Access::form(id));
   } catch (const HostError& e) {
     setLastError(why + e.what());
@@ -481,7 +533,7 @@ void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
       // Every reason names the table as the form names it, ":VTB:TABLABEL.DB", not by its file.
       std::string table = "Table " + std::string(b.table);
       if (auto real = realPath(b.table)) {
-        auto read = host::paradox::readColumn(*real, b.field, static_cast<std::size_t>(b.records));
+        auto read = readTableColumn(*real, b.field, static_cast<std::size_t>(b.records));
         if (read.ok()) {
           // The form shows host text; a table of no known code page holds its bytes as they are.
           for (std::size_t i = 0; i < read.values.size() && problem.empty(); ++i) {

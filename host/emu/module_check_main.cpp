@@ -1,8 +1,9 @@
 // The module checker: loads a form module as the host would, in a process of its own, so that a
 // module damaged in a way that kills the dynamic loader or its own start-up code kills only this
 // process. The host starts it as `vtbmodcheck FD NAME` with the module's private copy open on FD.
-// It exits 0 when the module gives a form the host can build; otherwise it prints its reason as
-// its last line, after "refused: ", and exits 1. Any other end is the host's to explain.
+// It prints "passed" and exits 0 when the module gives a form the host can build; otherwise it
+// prints its reason as its last line, after "refused: ", and exits 1. Any other end is the
+// host's to explain.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -41,8 +42,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s%s\n", std::string(host::emu::kCheckRefusal).c_str(), why.c_str());
     return 1;
   }
-  // The module's clean-up runs at exit, as in the host.
+  // The answer comes only now, once the whole definition was read: a module that ends the
+  // program before (from its start-up code or its definition) leaves no answer, and no pass.
+  // Its clean-up runs at exit, as in the host.
   volatile std::uint64_t kept = sum;
   static_cast<void>(kept);
-  return 0;
+  std::printf("%s\n", std::string(host::emu::kCheckPassed).c_str());
+  return std::fflush(stdout) == 0 ? 0 : 2;
 }

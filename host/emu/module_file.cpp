@@ -12,8 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -52,37 +55,52 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 }  // namespace
 
-std::optional<std::string> readModuleFile(const std::filesystem::path& file, std::string& why) {
+std::optional<ModuleBytes> readModuleFile(const std::filesystem::path& file, std::string_view same,
+                                          std::string& why) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     why = "not a form module (the file cannot be read)";
     return std::nullopt;
   }
   // Read to the end rather than to the size seen first: the file may change meanwhile, and what
-  // was read is what gets checked and loaded.
-  std::string bytes;
+  // was read is what gets checked and loaded. While what was read matches SAME nothing is kept:
+  // an unchanged module costs its read and a compare, not a copy.
+  ModuleBytes out;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= kMaxModuleBytes)
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
+  const bool sized = ::fstat(fd, &st) == 0;
+  bool comparing = !same.empty() && (!sized || static_cast<std::uint64_t>(st.st_size) == same.size());
+  if (!comparing && sized && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= kMaxModuleBytes)
+    out.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::size_t at = 0;  // bytes read
   char buf[1 << 16];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
       ::close(fd);
       why = "not a form module (the file cannot be read)";
       return std::nullopt;
     }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > kMaxModuleBytes) {
+    if (got == 0) break;
+    const auto n = static_cast<std::size_t>(got);
+    if (at + n > kMaxModuleBytes) {
       ::close(fd);
       why = "not a form module (far too large)";
       return std::nullopt;
     }
-    bytes.append(buf, static_cast<std::size_t>(n));
+    if (comparing && (at + n > same.size() || std::memcmp(buf, same.data() + at, n) != 0)) {
+      // The first difference: what came before it is SAME's.
+      comparing = false;
+      out.bytes.reserve(std::max<std::size_t>(same.size(), at + n));
+      out.bytes.assign(same.substr(0, at));
+    }
+    if (!comparing) out.bytes.append(buf, n);
+    at += n;
   }
   ::close(fd);
-  return bytes;
+  if (comparing && at == same.size()) out.same = true;
+  else if (comparing) out.bytes.assign(same.substr(0, at));  // shorter: a prefix of SAME
+  return out;
 }
 
 std::string checkModuleBytes(std::string_view bytes) {
@@ -134,35 +152,38 @@ int privateCopy(std::string_view bytes, const std::string& name, std::string& wh
   return fd;
 }
 
-bool holds(int fd, std::string_view bytes) {
+std::string_view mapCopy(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != bytes.size()) return false;
-  char buf[1 << 16];
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    ssize_t n = ::pread(fd, buf, std::min(sizeof buf, bytes.size() - at), static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || std::memcmp(buf, bytes.data() + at, static_cast<std::size_t>(n)) != 0) return false;
-    at += static_cast<std::size_t>(n);
-  }
-  return true;
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return {};
+  // The copy is sealed against shrinking (or reachable by no name), so the mapping never points
+  // past its end.
+  void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  if (at == MAP_FAILED) return {};
+  return {static_cast<const char*>(at), static_cast<std::size_t>(st.st_size)};
 }
 
 std::string privatePath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+LoadPath uniqueLoadPath(int fd) {
+  // Each number takes at most this many spellings before the copy moves to a higher one.
+  constexpr int kSpellings = 32;
+  static std::mutex lock;
+  static std::map<int, int> used;
+  std::lock_guard guard(lock);
+  while (used[fd] >= kSpellings) {
+    int higher = ::fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
+    if (higher < 0) return {fd, {}};
+    ::close(fd);
+    fd = higher;
+  }
+  const int n = used[fd]++;
+  return {fd, "/proc/self/fd" + std::string(static_cast<std::size_t>(n) + 1, '/') + std::to_string(fd)};
+}
+
 namespace {
 // The checker is installed beside the host library, in lib/ next to bin/. Code built into a
 // program rather than the library looks from the program's folder.
-fs::path checkerProgram() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&checkerProgram), &info) == 0 || !info.dli_fname || !*info.dli_fname) return {};
-  std::error_code ec;
-  fs::path self = fs::weakly_canonical(info.dli_fname, ec);
-  if (ec) self = info.dli_fname;
-  for (const fs::path& candidate : {self.parent_path() / kChecker, self.parent_path() / ".." / "lib" / kChecker})
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  return self.parent_path() / kChecker;
-}
+fs::path checkerProgram() { return besideHostLibrary(kChecker); }
 
 std::string cannotRun(const std::string& what) { return "the module check cannot be run (" + what + ")"; }
 
@@ -182,9 +203,33 @@ std::string lastLine(std::string_view out, std::string_view prefix) {
 
 }  // namespace
 
-CheckerVerdict runChecker(int copy, const std::string& name) {
+fs::path besideHostLibrary(const char* name) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&besideHostLibrary), &info) == 0 || !info.dli_fname || !*info.dli_fname)
+    return {};
+  std::error_code ec;
+  fs::path self = fs::weakly_canonical(info.dli_fname, ec);
+  if (ec) self = info.dli_fname;
+  for (const fs::path& candidate : {self.parent_path() / name, self.parent_path() / ".." / "lib" / name})
+    if (::access(candidate.c_str(), F_OK) == 0) return candidate;
+  return self.parent_path() / name;
+}
+
+namespace {
+std::atomic<std::size_t> checks{0};
+}  // namespace
+
+std::size_t checksRun() { return checks; }
+
+const fs::path& checkerPath() {
   static const fs::path program = checkerProgram();
+  return program;
+}
+
+CheckerVerdict runChecker(int copy, const std::string& name) {
+  const fs::path& program = checkerPath();
   if (program.empty()) return {false, false, cannotRun("the host library's folder is unknown")};
+  ++checks;
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {false, false, cannotRun(std::strerror(errno))};
   // The checker's output and the copy go to its 1, 2 and 3, in that order: a copy below 3 would
@@ -249,7 +294,13 @@ CheckerVerdict runChecker(int copy, const std::string& name) {
   }
   if (waited != pid) return {false, false, cannotRun(std::strerror(errno))};
 
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, false, {}};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    // The answer on a line of its own; a module's clean-up may have printed after it.
+    const std::string line = std::string(kCheckPassed) + "\n";
+    if (said.starts_with(line) || said.find("\n" + line) != std::string::npos) return {true, false, {}};
+    // Its start-up code (or the definition's) ended the checker before it could answer.
+    return {false, true, std::string(kEndedByStartUp)};
+  }
   if (late && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
     return {
         false, false,

@@ -1,5 +1,6 @@
 #include "host/emu/module_loader.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -11,11 +12,9 @@ namespace host::emu {
 namespace fs = std::filesystem;
 
 namespace {
-// A module loaded from its private copy. Neither is ever let go: the module stays mapped (see
-// openModule), and the loader knows it by the path /proc/self/fd/N, which must not come to name
-// another copy.
+// A module loaded from its private copy. The module stays mapped for good (see openModule); the
+// copy's descriptor is let go once it is, since the mappings keep the bytes.
 struct Module {
-  int fd = -1;
   void* handle = nullptr;
 };
 
@@ -24,42 +23,65 @@ struct Module {
 ModuleLoader::~ModuleLoader() = default;
 
 std::optional<ModuleLoader::Loaded> ModuleLoader::load(const fs::path& file, std::string& why) {
-  auto bytes = readModuleFile(file, why);
-  if (!bytes) return std::nullopt;
   std::error_code ec;
   fs::path where = fs::absolute(file, ec);
   Known& known = known_[(ec ? file : where).lexically_normal().string()];
-  const std::size_t hash = std::hash<std::string_view>{}(*bytes);
-  if (known.loaded && known.hash == hash && holds(known.copy, *bytes)) return known.loaded;
-  if (!known.refused.empty() && known.refusedHash == hash && known.refusedSize == bytes->size()) {
+  auto read = readModuleFile(file, known.loaded ? known.image : std::string_view{}, why);
+  if (!read) return std::nullopt;
+  if (read->same) return known.loaded;
+  const std::string& bytes = read->bytes;
+  // Taken once per version: what the verdicts of the checker (kept and refused) are known by.
+  const Digest digest = sha256(bytes);
+  if (!known.refused.empty() && known.refusedDigest == digest) {
     why = known.refused;
     return std::nullopt;
   }
-  if (std::string bad = checkModuleBytes(*bytes); !bad.empty()) {
+  if (std::string bad = checkModuleBytes(bytes); !bad.empty()) {
     why = "not a form module (" + bad + ")";
     return std::nullopt;
   }
 
   const std::string name = file.filename().string();
-  const int copy = privateCopy(*bytes, name, why);
+  const int copy = privateCopy(bytes, name, why);
   if (copy < 0) return std::nullopt;
-  CheckerVerdict verdict = runChecker(copy, name);
-  if (!verdict.ok) {
-    ::close(copy);
-    if (verdict.lasting) {
-      known.refused = verdict.why;
-      known.refusedHash = hash;
-      known.refusedSize = bytes->size();
+  if (!passedBefore(digest)) {
+    CheckerVerdict verdict = runChecker(copy, name);
+    if (!verdict.ok) {
+      ::close(copy);
+      if (verdict.lasting) {
+        known.refused = verdict.why;
+        known.refusedDigest = digest;
+      }
+      why = verdict.why;
+      return std::nullopt;
     }
-    why = verdict.why;
+    notePassed(digest);
+  }
+  std::string_view image = mapCopy(copy);
+  if (image.size() != bytes.size()) {
+    ::close(copy);
+    why = "the module cannot be copied for loading (it cannot be mapped)";
     return std::nullopt;
   }
-  // From here the loader may hold the copy by its path, so its descriptor stays open.
-  auto opened = openModule(privatePath(copy), name, why);
-  if (!opened) return std::nullopt;
-  known.hash = hash;
-  known.copy = copy;
-  known.loaded = Loaded{std::make_shared<Module>(Module{copy, opened->handle}), opened->definition};
+  // Under a path of its own: a path given before would give the module loaded then.
+  const LoadPath at = uniqueLoadPath(copy);
+  if (at.path.empty()) {
+    ::close(at.fd);
+    why = "the module cannot be copied for loading (no descriptor is free)";
+    return std::nullopt;
+  }
+  auto opened = openModule(at.path, name, why);
+  // Mapped, or refused: either way the descriptor is done with (a refused module may have been
+  // partly mapped, and the mappings keep what they need).
+  ::close(at.fd);
+  if (!opened) {
+    ::munmap(const_cast<char*>(image.data()), image.size());
+    return std::nullopt;
+  }
+  // The older version's bytes stay in its module's own mappings; only the compare used these.
+  if (!known.image.empty()) ::munmap(const_cast<char*>(known.image.data()), known.image.size());
+  known.image = image;
+  known.loaded = Loaded{std::make_shared<Module>(Module{opened->handle}), opened->definition};
   return known.loaded;
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // Form modules: a module file is a shared library with one C entry point that gives the form's
-// definition. Each file is read once per open; its bytes are checked, copied where nothing can
-// change them, and loaded first in a checker process of their own, so that a damaged module
-// that kills the dynamic loader kills the checker and not the host. A module, once loaded, stays
-// loaded for the life of the process, whatever happens to its file meanwhile.
+// definition. Each file is read once per open and compared with the module loaded from it
+// before; new bytes are checked, copied where nothing can change them, and loaded first in a
+// checker process of their own (unless a checker of this build passed the same bytes before),
+// so that a damaged module that kills the dynamic loader kills the checker and not the host. A
+// module, once loaded, stays loaded for the life of the process, whatever happens to its file.
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "host/emu/check_cache.h"
 #include "host/layout.h"
 
 namespace host::emu {
@@ -30,10 +32,9 @@ class ModuleLoader {
  private:
   // What a path's bytes last gave: the module loaded from them, and the checker's last refusal.
   struct Known {
-    std::size_t hash = 0;
     std::optional<Loaded> loaded;
-    int copy = -1;  // the loaded module's private copy of the bytes
-    std::size_t refusedHash = 0, refusedSize = 0;
+    std::string_view image;  // the loaded module's sealed private copy, mapped: what the file is compared with
+    Digest refusedDigest{};
     std::string refused;
   };
   std::map<std::string, Known> known_;  // by absolute path

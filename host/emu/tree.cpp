@@ -5,6 +5,19 @@
 
 namespace host::emu {
 
+Handler& Handlers::operator[](std::size_t kind) {
+  for (auto& [k, h] : bound_)
+    if (k == kind) return h;
+  return bound_.emplace_back(kind, Handler{}).second;
+}
+
+const Handler& Handlers::get(std::size_t kind) const {
+  static const Handler none;
+  for (const auto& [k, h] : bound_)
+    if (k == kind) return h;
+  return none;
+}
+
 Rect intersect(const Rect& a, const Rect& b) {
   Twips x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
   Twips x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/event.h"
@@ -13,7 +14,6 @@
 
 namespace host::emu {
 
-inline constexpr std::size_t kEventKinds = static_cast<std::size_t>(EventKind::PushButton) + 1;
 
 struct Rect {
   Twips x = 0, y = 0, w = 0, h = 0;
@@ -24,6 +24,19 @@ struct Rect {
 Rect intersect(const Rect& a, const Rect& b);
 
 struct Node;
+
+// The handlers bound to one object, by event kind: only those a form's code bound are kept, so an
+// object without any (most of a form's) costs an empty vector, not a slot per kind.
+class Handlers {
+ public:
+  // The handler for KIND, made empty for binding when there is none.
+  Handler& operator[](std::size_t kind);
+  // The handler for KIND; an empty one when none is bound.
+  const Handler& get(std::size_t kind) const;
+
+ private:
+  std::vector<std::pair<std::size_t, Handler>> bound_;
+};
 
 // The objects of one window by their call name (name, or label when unnamed), upper-cased: a
 // name is found without a walk over the tree. It counts what it holds, so that a node added
@@ -53,13 +66,13 @@ struct Node {
   Look look;
   std::string text;  // value of a text or field; caption of a label
   bool visible = true;
-  std::array<Handler, kEventKinds> handlers;
+  Handlers handlers;
   int recno = 0;
   int rowNo = 0;
   std::string field;  // the table field a field object shows
   std::unique_ptr<NameIndex> names;  // a window's root only: its objects by name, made when first asked
 
-  const Handler& handler(EventKind k) const { return handlers[static_cast<std::size_t>(k)]; }
+  const Handler& handler(EventKind k) const { return handlers.get(static_cast<std::size_t>(k)); }
   // Name or label, whichever calls the object.
   const std::string& callName() const { return name.empty() ? label : name; }
   Node* child(std::string_view nameOrLabel) const;  // case-insensitive, name first
