@@ -105,6 +105,7 @@ void Desk::end(const std::string& why) {
 
 void Desk::nested() {
   ++nestedTurns_;
+  drain();
   for (auto& a : waiting_) a({200, ""});
   waiting_.clear();
 }

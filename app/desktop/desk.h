@@ -35,7 +35,8 @@ class Desk {
   void take(const nlohmann::json& gesture, const std::function<void(Failure)>& answer);
   // A turn of the loop at NOW: the timers due fire first, in order, each at its deadline.
   void turn(std::int64_t now);
-  // A nested loop takes its turn: the gestures whose lines wait in it have been played.
+  // A loop is about to take a turn: the gestures whose lines wait in it (a nested loop's) have
+  // been played, and what they printed is shown.
   void nested();
   // The recording and its transcript as "Save as session" writes them; false with the reason
   // (a dialog open) and nothing taken.

@@ -43,28 +43,32 @@ using nlohmann::json;
 constexpr std::size_t kLatencies = 4096;
 constexpr int kHostWaitMs = 10000;
 
-// The host side's input: the page's gestures, posted from the server's threads. Before a nested
-// loop's turn the desk tells the gestures waiting in it that they were played.
+// The host side's input: the page's gestures, posted from the server's threads. Before each
+// turn (a nested loop's too) BEFORE runs: the gestures waiting in it are told they were played,
+// and the page is shown what the line opened.
 class DeskInput : public host::emu::InputSource {
  public:
-  DeskInput(host::emu::LiveInput& live, Desk& desk) : live_(live), desk_(desk) {}
+  DeskInput(host::emu::LiveInput& live, std::function<void()> before) : live_(live), before_(std::move(before)) {}
   std::optional<host::emu::DialogAnswer> answerNow(const host::emu::DialogRequest& r) override {
     return live_.answerNow(r);
   }
   bool step() override {
-    desk_.nested();
+    before_();
     return live_.step();
   }
 
  private:
   host::emu::LiveInput& live_;
-  Desk& desk_;
+  std::function<void()> before_;
 };
 
 class DesktopServer {
  public:
   DesktopServer(DesktopOptions& options, Session& session, Desk& desk)
-      : o_(options), h_(session.host()), live_(h_.loop()), desk_(desk), input_(live_, desk) {}
+      : o_(options), h_(session.host()), live_(h_.loop()), desk_(desk), input_(live_, [this] {
+          desk_.nested();
+          publish();
+        }) {}
 
   int serve();
 
