@@ -217,8 +217,12 @@ bool Desk::save(std::string& session, std::string& transcript, std::string& why)
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     for (const auto& n : names) {
-      std::string line = "file " + quoteHostAlways(dir + "\\" + n) + "\n";
-      if (files.find(line) == std::string::npos) files += line;
+      const std::string path = dir + "\\" + n;
+      std::string line = "file " + quoteHostAlways(path) + "\n";
+      // One the world makes already, as its lines write it, is made once.
+      if (files.find(line) == std::string::npos && text.find("\nfile " + path + "\n") == std::string::npos &&
+          text.find("\n" + line) == std::string::npos)
+        files += line;
     }
   }
   // After the opening comment: the lines that make files print nothing, so the transcript stays.

@@ -36,6 +36,15 @@ menu "100 %" checked "Form : ORDERS.FSL"
 }
 
 namespace {
+constexpr std::string_view kRecordingHeading =
+    "# What a person did on the vantorix desktop, as a session that vantorix run replays.\n";
+}  // namespace
+
+std::string desktopOpening() {
+  return std::string(kRecordingHeading) + desktopDefaultFiles() + desktopDefaultWindows() + "dialogs stay\n";
+}
+
+namespace {
 
 std::atomic<host::emu::LiveInput*> gLive{nullptr};
 std::atomic<httplib::Server*> gServer{nullptr};
@@ -52,9 +61,6 @@ std::string randomToken() {
   for (int i = 0; i < 32; ++i) out += kHex[rd() % 16];
   return out;
 }
-
-constexpr std::string_view kRecordingHeading =
-    "# What a person did on the vantorix desktop, as a session that vantorix run replays.\n";
 
 // The lines of TEXT before its first action, as written.
 std::string worldLines(const std::string& text) {
