@@ -131,7 +131,7 @@ void Desk::take(const json& g, const std::function<void(Failure)>& answer) {
 
 Failure Desk::play(const std::string& line) {
   drain();  // what came before stays, whatever this line does
-  const auto mark = writer_.mark();
+  const auto mark = writer_.mark(h_);
   const std::size_t turnsBefore = nestedTurns_;
   const bool outermost = h_.loop().depth() == 0;
   notice_.clear();

@@ -25,12 +25,16 @@ class SessionWriter {
   // What the status line reads now, as an expectation (after a press).
   void expectStatus(host::emu::Host& host);
 
-  // A line that turned out not to be played is taken back with what came with it.
+  // A line that turned out not to be played is taken back with the wait before it; what the
+  // lines before it caused is written when the mark is taken, and stays.
   struct Mark {
     std::size_t body;
     std::int64_t last;
   };
-  Mark mark() const { return {body_.size(), last_}; }
+  Mark mark(host::emu::Host& host) {
+    flush(host);
+    return {body_.size(), last_};
+  }
   void retract(Mark m);
 
   // The recording stops growing; NOTE (a comment line, or "") says why.
