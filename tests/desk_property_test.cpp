@@ -326,7 +326,7 @@ TEST(DeskWalk, AFilePutIntoTheDriveByHandThenChosenReplays) {
   ASSERT_TRUE(s.saved) << s.why << "\n" << s.transcript;
   EXPECT_NE(s.session.find("file \"C:\\\\WORK\\\\HAND.FSL\"\n"), std::string::npos) << s.session;
   EXPECT_NE(s.session.find("browse WORK \"\" HAND.FSL \"*.fsl\"\n"), std::string::npos) << s.session;
-  EXPECT_NE(s.session.find("expect wrote Toolfile1 :WORK:HAND.FSL\n"), std::string::npos) << s.session;
+  EXPECT_NE(s.session.find("expect wrote Toolfile1 \":WORK:HAND.FSL\"\n"), std::string::npos) << s.session;
   EXPECT_EQ(replayFault(s), "") << s.session;
 }
 
