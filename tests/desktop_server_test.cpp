@@ -303,6 +303,16 @@ class Person {
       ASSERT_EQ(d_.input({{"kind", kind}, {"x", x}, {"y", y}})->status, 200) << kind << " " << x << " " << y;
   }
   void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+  // The scene once a dialog shows on top, or as it stands after two seconds.
+  json withDialog() {
+    json scene;
+    for (int i = 0; i < 40; ++i) {
+      scene = d_.scene();
+      if (!scene["windows"].empty() && scene["windows"].back().contains("dialog")) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return scene;
+  }
   // Saves; the session's text, and the transcript written beside it ("" when none was).
   httplib::Result save() { return d_.client().Post(d_.path("/save")); }
   void savedReplays(std::string mustHold) {
@@ -345,8 +355,7 @@ TEST(DesktopRecording, AnInformationBoxClosedWithOkReplays) {
   Person p;
   p.click("VANTORIX", named("Design"));
   p.click("VANTORIX", named("Compile Form"));
-  p.settle();
-  json scene = p.desk().scene();
+  json scene = p.withDialog();
   std::string box;
   for (const auto& w : scene["windows"])
     if (w.contains("dialog")) box = w["name"];
@@ -378,8 +387,7 @@ TEST(DesktopRecording, SavingWithADialogOpenIsRefusedAndWritesNothing) {
   auto b = middleOf(p.desk().scene(), "VANTORIX", [](const json& n) { return n.value("name", "") == "ToolButton1"; });
   ASSERT_TRUE(b);
   ASSERT_EQ(p.desk().input({{"kind", "right"}, {"x", b->first}, {"y", b->second}})->status, 200);
-  p.settle();
-  json scene = p.desk().scene();
+  json scene = p.withDialog();
   ASSERT_TRUE(scene["windows"].back().contains("dialog")) << scene["transcript"].dump();
   auto count = [] {
     int n = 0;
