@@ -9,11 +9,13 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "app/desktop/server.h"
+#include "gesture_walk.h"
 #include "session_fixture.h"
 
 namespace vantorix {
@@ -402,6 +404,62 @@ TEST(DesktopRecording, SavingWithADialogOpenIsRefusedAndWritesNothing) {
   EXPECT_NE(saved->body.find("Not saved: the "), std::string::npos) << saved->body;
   EXPECT_NE(saved->body.find(" is open; finish or cancel it first"), std::string::npos) << saved->body;
   EXPECT_EQ(count(), before) << "nothing is written";
+}
+
+// A few random walks over the page's own interface, on the real clock: what is saved replays.
+TEST(DesktopRecording, RandomWalksOverHttpReplay) {
+  const std::uint64_t seed = std::random_device{}();
+  for (std::uint64_t w = 0; w < 3; ++w) {
+    SCOPED_TRACE("walk seed " + std::to_string(seed + w));
+    Person p;
+    testing::Gestures gen(seed + w);
+    std::string walked;
+    for (int step = 0; step < 25; ++step) {
+      json scene = p.desk().scene();
+      std::vector<testing::Spot> spots;
+      std::vector<std::string> windows;
+      for (const auto& win : scene["windows"]) {
+        if (!win["module"].get<bool>() && !win.contains("dialog")) windows.push_back(win["name"]);
+        std::string design = win["design"].get<bool>() ? win["name"].get<std::string>() : "";
+        std::function<void(const json&, int, int)> walk = [&](const json& n, int x, int y) {
+          if (!n.value("visible", true)) return;
+          x += n.value("x", 0);
+          y += n.value("y", 0);
+          spots.push_back({x + n.value("w", 0) / 2, y + n.value("h", 0) / 2, design});
+          for (const auto& c : n.value("children", json::array())) walk(c, x, y);
+        };
+        walk(win["form"], win["x"].get<int>(), win["y"].get<int>());
+      }
+      std::sort(windows.begin(), windows.end());
+      auto n = gen.next(spots, windows);
+      if (n.wait >= 0) {
+        // Real time: kept short, the timers fire all the same.
+        walked += "wait " + std::to_string(n.wait / 10) + "\n";
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(n.wait / 10, 300)));
+      }
+      for (const json& g : n.gestures) {
+        walked += g.dump() + "\n";
+        auto r = p.desk().input(g);
+        ASSERT_TRUE(r) << walked;
+        ASSERT_TRUE(r->status == 200 || r->status == 400) << walked << r->status << " " << r->body;
+      }
+    }
+    p.settle();
+    auto saved = p.save();
+    ASSERT_TRUE(saved);
+    if (saved->status == 409) continue;  // a dialog open: nothing to replay
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    json j = json::parse(saved->body);
+    std::string text = j["session"];
+    std::ifstream in(j["transcript"].get<std::string>(), std::ios::binary);
+    std::string transcript((std::istreambuf_iterator<char>(in)), {});
+    fs::remove(j["path"].get<std::string>());
+    fs::remove(j["transcript"].get<std::string>());
+    p.desk().stop();
+    auto replay = testing::play(text);
+    EXPECT_EQ(replay.code, 0) << walked << "\n" << text << "\n" << replay.err;
+    EXPECT_EQ(replay.out.substr(0, transcript.size()), transcript) << walked << "\n" << text;
+  }
 }
 
 }  // namespace
