@@ -17,17 +17,17 @@
 
 #include "app/desktop/desk.h"
 #include "app/desktop/server.h"
-#include "host/emu/tree.h"
 #include "gesture_walk.h"
+#include "host/emu/tree.h"
 #include "session_fixture.h"
 
 namespace vantorix {
 namespace {
 
+using host::emu::Window;
 using nlohmann::json;
 using testing::Gestures;
 using testing::Spot;
-using host::emu::Window;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kBudgetSeconds = 1.0;  // a sanitizer's build runs some ten times slower
@@ -47,7 +47,7 @@ struct Saved {
   bool saved = false;
   std::string why;  // why not
   std::string session, transcript;
-  std::string lines;  // the gestures, for the report
+  std::string lines;                  // the gestures, for the report
   std::vector<app::Failure> answers;  // what the page was told, gesture by gesture
 };
 
@@ -171,8 +171,8 @@ std::string replayFault(const Saved& s) {
     std::size_t from = s.transcript.rfind('\n', at);
     from = from == std::string::npos ? 0 : from + 1;
     return "the replay's transcript parts from the saved one at:\n  saved:  " +
-           s.transcript.substr(from, s.transcript.find('\n', at) - from) + "\n  replay: " +
-           replay.out.substr(from, replay.out.find('\n', at) - from);
+           s.transcript.substr(from, s.transcript.find('\n', at) - from) +
+           "\n  replay: " + replay.out.substr(from, replay.out.find('\n', at) - from);
   }
   // After the saved transcript only end lines: no line of the session is played any more.
   std::string rest = replay.out.substr(s.transcript.size());
@@ -206,11 +206,13 @@ TEST(DeskProperty, EveryWalkThatCanBeSavedReplaysItsTranscript) {
         break;
       }
     }
-    FAIL() << "walk seed " << walkSeed << " (VTB_WALK_SEED=" << walkSeed << "), its first " << shortest
-           << " steps:\n" << shown.lines << "\n" << fault << "\nthe session:\n" << shown.session;
+    FAIL() << "walk seed " << walkSeed << " (VTB_WALK_SEED=" << walkSeed << "), its first " << shortest << " steps:\n"
+           << shown.lines << "\n"
+           << fault << "\nthe session:\n"
+           << shown.session;
   }
-  std::cout << "[ walks    ] " << walks << " walks, " << saved << " saved, in " << kBudgetSeconds << " s (seed "
-            << seed << ")\n";
+  std::cout << "[ walks    ] " << walks << " walks, " << saved << " saved, in " << kBudgetSeconds << " s (seed " << seed
+            << ")\n";
   EXPECT_GT(saved, 0) << "no walk could be saved";
 }
 
@@ -262,10 +264,10 @@ Saved walk(std::vector<Step> steps, std::function<void(const std::filesystem::pa
 // A file a person put into the drive by hand, then chose in the file browser, is in the
 // recording's world, so the replay finds it.
 TEST(DeskWalk, AFilePutIntoTheDriveByHandThenChosenReplays) {
-  Saved s = walk({clickOn("VANTORIX", "Tools"), clickOn("VANTORIX", "ToolButton1", "right"), waiting(100),
-                  clickOn("", ":WORK:HAND.FSL"), waiting(100), gesture({{"kind", "type"}, {"text", "Hand"}}),
-                  waiting(400)},
-                 [](const std::filesystem::path& root) { std::ofstream(root / "WORK" / "HAND.FSL") << "by hand\n"; });
+  Saved s =
+      walk({clickOn("VANTORIX", "Tools"), clickOn("VANTORIX", "ToolButton1", "right"), waiting(100),
+            clickOn("", ":WORK:HAND.FSL"), waiting(100), gesture({{"kind", "type"}, {"text", "Hand"}}), waiting(400)},
+           [](const std::filesystem::path& root) { std::ofstream(root / "WORK" / "HAND.FSL") << "by hand\n"; });
   ASSERT_TRUE(s.saved) << s.why << "\n" << s.transcript;
   EXPECT_NE(s.session.find("file \"C:\\\\WORK\\\\HAND.FSL\"\n"), std::string::npos) << s.session;
   EXPECT_NE(s.session.find("browse WORK \"\" HAND.FSL \"*.fsl\"\n"), std::string::npos) << s.session;

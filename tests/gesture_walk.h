@@ -59,12 +59,17 @@ class Gestures {
       return {{{{"kind", "open"}, {"what", kWhat[pick(4)]}}}};
     }
     if (roll < 90 && !windows.empty()) {
-      return {{{{"kind", pick(3) == 0 ? "close" : "raise"}, {"window", windows[pick(static_cast<int>(windows.size()))]}}}};
+      return {
+          {{{"kind", pick(3) == 0 ? "close" : "raise"}, {"window", windows[pick(static_cast<int>(windows.size()))]}}}};
     }
     if (roll < 93) return {{{{"kind", "type"}, {"text", pick(2) ? "Stock" : ""}}}};
     if (roll < 95) return {{{{"kind", "leave"}}}};
     if (roll < 97) return {{{{"kind", "keys"}, {"text", pick(2) ? "%rl" : "%pc"}}}};
-    return {{{{"kind", "app-window"}, {"x", pick(600)}, {"y", pick(600)}, {"w", 9000 + pick(3000)}, {"h", 7000 + pick(2000)}}}};
+    return {{{{"kind", "app-window"},
+              {"x", pick(600)},
+              {"y", pick(600)},
+              {"w", 9000 + pick(3000)},
+              {"h", 7000 + pick(2000)}}}};
   }
 
  private:

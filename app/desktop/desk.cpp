@@ -25,13 +25,20 @@ bool pressLine(const std::string& line) {
 
 std::string_view dialogName(DialogKind k) {
   switch (k) {
-    case DialogKind::MsgInfo: return "information box";
-    case DialogKind::MsgStop: return "stop box";
-    case DialogKind::MsgQuestion: return "question box";
-    case DialogKind::View: return "text prompt";
-    case DialogKind::ErrorShow: return "error box";
-    case DialogKind::FileBrowser: return "file browser";
-    case DialogKind::Popup: return "popup menu";
+    case DialogKind::MsgInfo:
+      return "information box";
+    case DialogKind::MsgStop:
+      return "stop box";
+    case DialogKind::MsgQuestion:
+      return "question box";
+    case DialogKind::View:
+      return "text prompt";
+    case DialogKind::ErrorShow:
+      return "error box";
+    case DialogKind::FileBrowser:
+      return "file browser";
+    case DialogKind::Popup:
+      return "popup menu";
   }
   return "dialog";
 }

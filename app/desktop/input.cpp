@@ -142,8 +142,8 @@ std::string Desk::dialogLine(Window& d, Node* hit) {
       if (label.size() < 3 || label[0] != ':' || second == std::string::npos || dot == std::string::npos) return {};
       std::string ext = label.substr(dot);
       for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return "browse " + quoteHost(label.substr(1, second - 1)) + " \"\" " + quoteHost(label.substr(second + 1)) + " \"*" +
-             ext + "\"";
+      return "browse " + quoteHost(label.substr(1, second - 1)) + " \"\" " + quoteHost(label.substr(second + 1)) +
+             " \"*" + ext + "\"";
     }
     case DialogKind::View:
       return label == "OK" ? "type " + quoteHostAlways(request.text) : "press " + quoteHost(label);
@@ -167,7 +167,8 @@ std::string Desk::upLine(Point p) {
     Node* o = host::emu::designObjectAt(*w, local.x, local.y);
     const std::string shift = down_.shift ? " shift" : "";
     if (std::abs(dx) < kDragSlack && std::abs(dy) < kDragSlack)
-      return o ? "click-object " + title + " " + quoteHost(o->name) + shift : "click-page " + title + " " + at(local) + shift;
+      return o ? "click-object " + title + " " + quoteHost(o->name) + shift
+               : "click-page " + title + " " + at(local) + shift;
     if (o && std::find(w->selection.begin(), w->selection.end(), o->id) != w->selection.end())
       return "drag-object " + title + " " + quoteHost(o->name) + " " + num(dx) + " " + num(dy);
     host::Twips x0 = std::min(from.x, p.x) - w->pos.x, y0 = std::min(from.y, p.y) - w->pos.y;
@@ -185,89 +186,109 @@ std::string Desk::rightLine(Point p) {
   return reaching(w && w->def ? namedOn(h_.objectAt(p), true) : std::string(), p, "right-click-at");
 }
 
-// The gestures the page sends, each with the line it becomes.
+namespace {
+// The gestures the page sends, by the name it gives them.
+enum class Gesture { Move, Leave, Down, Up, Right, Type, Keys, AppWindow, Raise, Close, Open };
+struct GestureName {
+  std::string_view name;
+  Gesture gesture;
+};
+constexpr GestureName kGestures[] = {
+    {"move", Gesture::Move},   {"leave", Gesture::Leave}, {"down", Gesture::Down}, {"up", Gesture::Up},
+    {"right", Gesture::Right}, {"type", Gesture::Type},   {"keys", Gesture::Keys}, {"app-window", Gesture::AppWindow},
+    {"raise", Gesture::Raise}, {"close", Gesture::Close}, {"open", Gesture::Open}};
+}  // namespace
+
+// Each gesture with the line it becomes.
 std::string Desk::lineOf(const json& g, std::string& why) {
   Fields f(g);
   std::string kind;
-  f.text("kind", kind);
   Point p;
   auto bad = [&](const std::string& reason) {
     why = reason;
     return std::string();
   };
-  if (kind == "move") {
-    if (!f.point(p)) return bad(f.why());
-    return down_.held ? std::string() : moveLine(p);  // a drag is one gesture, written at its end
+  if (!f.text("kind", kind)) return bad(f.why());
+  auto named =
+      std::find_if(std::begin(kGestures), std::end(kGestures), [&](const GestureName& n) { return n.name == kind; });
+  if (named == std::end(kGestures)) return bad("unknown input " + quote(kind));
+  switch (named->gesture) {
+    case Gesture::Move: {
+      if (!f.point(p)) return bad(f.why());
+      return down_.held ? std::string() : moveLine(p);  // a drag is one gesture, written at its end
+    }
+    case Gesture::Leave:
+      return h_.pointerWindow() ? "leave" : std::string();
+    case Gesture::Down: {
+      bool shift = false;
+      if (!f.point(p) || !f.flag("shift", shift)) return bad(f.why());
+      Window* w = h_.desktop().windowAt(p);
+      if (!w) return bad("nothing lies at " + at(p));
+      down_ = {true, w->id, p, shift};
+      return {};
+    }
+    case Gesture::Up: {
+      if (!f.point(p)) return bad(f.why());
+      if (!down_.held) return bad("no button went down");
+      std::string line = upLine(p);
+      down_ = {};
+      return line;
+    }
+    case Gesture::Right: {
+      if (!f.point(p)) return bad(f.why());
+      if (!h_.desktop().windowAt(p)) return bad("nothing lies at " + at(p));
+      return rightLine(p);
+    }
+    case Gesture::Type: {
+      Window* d = h_.openDialog();
+      if (!d || !d->dialog || d->dialog->request.kind != DialogKind::View) return bad("no text prompt is open");
+      std::string text;
+      if (!f.text("text", text)) return bad(f.why());
+      return "type " + quoteAlways(text);
+    }
+    case Gesture::Keys: {
+      std::string text;
+      if (!f.text("text", text)) return bad(f.why());
+      if (text.empty()) return bad("text must hold a key");
+      return "keys " + quoteAlways(text);
+    }
+    case Gesture::AppWindow: {
+      host::emu::Rect r;
+      if (!f.point(p) || !f.twips("w", r.w, 600) || !f.twips("h", r.h, 600))
+        return bad(f.why() + " (the application window is at least 600 wide and high)");
+      return "app-window " + at(p) + " " + num(r.w) + " " + num(r.h);
+    }
+    case Gesture::Raise:
+    case Gesture::Close: {
+      std::string title;
+      if (!f.text("window", title)) return bad(f.why());
+      Window* w = h_.findWindow(title);
+      if (!w || w->kind == host::emu::WindowKind::Dialog) return bad("no such window is open");
+      if (w->def) return bad(w->name() + " is not closed or raised from here");
+      return (named->gesture == Gesture::Raise ? "raise " : "close-window ") + quoteHostAlways(w->name());
+    }
+    case Gesture::Open: {
+      struct What {
+        std::string_view name, command, title, mode;
+      };
+      static constexpr What kWhat[] = {{"design-form", "form", "Form : NEW#.FSL", " design"},
+                                       {"design-report", "report", "Report : NEW#.RSL", " design"},
+                                       {"run-form", "form", "Form : RUN#.FSL", " run"},
+                                       {"method-editor", "window", "Form : ORDERS.FSL : method #", ""}};
+      std::string what;
+      if (!f.text("what", what)) return bad(f.why());
+      auto it = std::find_if(std::begin(kWhat), std::end(kWhat), [&](const What& x) { return x.name == what; });
+      if (it == std::end(kWhat)) return bad("what must be design-form, design-report, run-form or method-editor");
+      if (h_.openDialog()) return bad("a dialog is open");
+      std::string title;
+      do {
+        title = std::string(it->title);
+        title.replace(title.find('#'), 1, std::to_string(++opened_));
+      } while (h_.findWindow(title));
+      return std::string(it->command) + " " + quoteAlways(title) + std::string(it->mode);
+    }
   }
-  if (kind == "leave") return h_.pointerWindow() ? "leave" : std::string();
-  if (kind == "down") {
-    bool shift = false;
-    if (!f.point(p) || !f.flag("shift", shift)) return bad(f.why());
-    Window* w = h_.desktop().windowAt(p);
-    if (!w) return bad("nothing lies at " + at(p));
-    down_ = {true, w->id, p, shift};
-    return {};
-  }
-  if (kind == "up") {
-    if (!f.point(p)) return bad(f.why());
-    if (!down_.held) return bad("no button went down");
-    std::string line = upLine(p);
-    down_ = {};
-    return line;
-  }
-  if (kind == "right") {
-    if (!f.point(p)) return bad(f.why());
-    if (!h_.desktop().windowAt(p)) return bad("nothing lies at " + at(p));
-    return rightLine(p);
-  }
-  if (kind == "type") {
-    Window* d = h_.openDialog();
-    if (!d || !d->dialog || d->dialog->request.kind != DialogKind::View) return bad("no text prompt is open");
-    std::string text;
-    if (!f.text("text", text)) return bad(f.why());
-    return "type " + quoteAlways(text);
-  }
-  if (kind == "keys") {
-    std::string text;
-    if (!f.text("text", text)) return bad(f.why());
-    if (text.empty()) return bad("text must hold a key");
-    return "keys " + quoteAlways(text);
-  }
-  if (kind == "app-window") {
-    host::emu::Rect r;
-    if (!f.point(p) || !f.twips("w", r.w, 600) || !f.twips("h", r.h, 600))
-      return bad(f.why() + " (the application window is at least 600 wide and high)");
-    return "app-window " + at(p) + " " + num(r.w) + " " + num(r.h);
-  }
-  if (kind == "raise" || kind == "close") {
-    std::string title;
-    if (!f.text("window", title)) return bad(f.why());
-    Window* w = h_.findWindow(title);
-    if (!w || w->kind == host::emu::WindowKind::Dialog) return bad("no such window is open");
-    if (w->def) return bad(w->name() + " is not closed or raised from here");
-    return (kind == "raise" ? "raise " : "close-window ") + quoteHostAlways(w->name());
-  }
-  if (kind == "open") {
-    struct What {
-      std::string_view name, command, title, mode;
-    };
-    static constexpr What kWhat[] = {{"design-form", "form", "Form : NEW#.FSL", " design"},
-                                     {"design-report", "report", "Report : NEW#.RSL", " design"},
-                                     {"run-form", "form", "Form : RUN#.FSL", " run"},
-                                     {"method-editor", "window", "Form : ORDERS.FSL : method #", ""}};
-    std::string what;
-    if (!f.text("what", what)) return bad(f.why());
-    auto it = std::find_if(std::begin(kWhat), std::end(kWhat), [&](const What& x) { return x.name == what; });
-    if (it == std::end(kWhat)) return bad("what must be design-form, design-report, run-form or method-editor");
-    if (h_.openDialog()) return bad("a dialog is open");
-    std::string title;
-    do {
-      title = std::string(it->title);
-      title.replace(title.find('#'), 1, std::to_string(++opened_));
-    } while (h_.findWindow(title));
-    return std::string(it->command) + " " + quoteAlways(title) + std::string(it->mode);
-  }
-  return bad(kind.empty() ? f.why() : "unknown input " + quote(kind));
+  return {};
 }
 
 }  // namespace vantorix::app
