@@ -111,6 +111,80 @@ TEST(SessionErrors, NameTheFileAndLineAndStopWithTwo) {
   }
 }
 
+// The words of these lines are checked when the session is read: a bad one stops the run before
+// anything is played, so the transcript stays empty.
+TEST(SessionErrors, WordsOfFixedFormStopTheRunBeforeAnythingIsPlayed) {
+  const BadSession cases[] = {
+      {"open-toolbar\nexpect toolbar opened\n", "test.session:2: the toolbar is \"open\" or \"closed\", not opened"},
+      {"open-toolbar\nexpect window X shut\n", "test.session:2: a window is \"open\" or \"closed\", not shut"},
+      {"open-toolbar\nexpect timer ZoomButton ticking\n",
+       "test.session:2: a timer is \"running\" or \"stopped\", not ticking"},
+      {"open-toolbar\nexpect timer StatusBar running\n", "test.session:2: the toolbar has no timer StatusBar"},
+      {"open-toolbar\nexpect menu \"100 %\" ticked\n",
+       "test.session:2: a menu choice is \"checked\" or \"unchecked\", not ticked"},
+      {"dialogs remain\nopen-toolbar\n", "test.session:1: the dialogs' word is \"stay\", not remain"},
+      {"open-toolbar\nclick-at 10 10 twice\n", "test.session:2: write \"click-at X Y [shift]\""},
+      {"open-toolbar\nclick-page W 10 10 twice\n", "test.session:2: write \"click-page WINDOW X Y [shift]\""},
+  };
+  for (const auto& c : cases) {
+    auto r = testing::play(c.text);
+    EXPECT_EQ(r.code, 2) << c.text << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.text << "\nstderr: " << r.err;
+    EXPECT_EQ(r.out, "") << c.text << ": nothing is played";
+  }
+}
+
+// The words that aim at a point, and dialogs that stay open until their OK is pressed.
+TEST(SessionPoints, ThePointWordsAndDialogsThatStay) {
+  // A click on the empty part of the report's page activates it, as a click does; select does not.
+  EXPECT_SESSION_PASSES(R"(report "Report : R" design
+form "Form : F" design
+open-toolbar
+tab 2
+select "Report : R"
+press "Align Left"
+expect sent menu 7205 to "Form : F"
+click-page "Report : R" 100 4000
+expect active "Report : R"
+press "Align Left"
+expect sent menu 7205 to "Report : R"
+)");
+  // Without "dialogs stay" the information box closes at once; with it, it waits for its OK.
+  EXPECT_SESSION_PASSES(R"(form "Form : F" design
+dialogs stay
+open-toolbar
+tab 3
+press "Compile Form"
+expect dialog msgInfo "Compile Information" *
+wait 500
+press OK
+expect none dialog
+)");
+  const BadSession stops[] = {
+      {"form \"Form : F\" design\nobject \"Form : F\" A at 0 0 500 500\nopen-toolbar\nclick-page \"Form : F\" 100 100\n",
+       "test.session:4: the page of \"Form : F\" has A at 100 100: write click-object"},
+      {"dialogs stay\nform \"Form : F\" design\nopen-toolbar\ntab 3\npress \"Compile Form\"\n",
+       "test.session:5: the session ended with a msgInfo dialog open"},
+      {"dialogs stay\nform \"Form : F\" design\nopen-toolbar\ntab 3\npress \"Compile Form\"\nkeys %rl\n",
+       "test.session:6: keys are not typed while the msgInfo dialog is open"},
+  };
+  for (const auto& c : stops) {
+    auto r = testing::play(c.text);
+    EXPECT_EQ(r.code, 2) << c.text << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.text << "\nstderr: " << r.err;
+  }
+  // keys types into the active window and records no sent effect; click-at presses what is there.
+  EXPECT_SESSION_PASSES(R"(form "Form : F" design
+open-toolbar
+keys "%rl"
+expect none sent
+point-at 100 100
+expect pointer arrow
+click-at 1461 1113
+expect tab 2
+)");
+}
+
 // Every command and expectation of the table is refused with a word too few or too many, and
 // the message says how many it takes.
 TEST(SessionErrors, EveryCommandTakesTheWordsOfItsRow) {
