@@ -27,6 +27,7 @@
 #include "host/emu/access.h"
 #include "host/emu/host.h"
 #include "host/forms.h"
+#include "host/menus.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ std::vector<Step> steps() {
                        benchmark::DoNotOptimize(f.isAssigned());
                        benchmark::DoNotOptimize(f.isDesign());
                        f.moveto();
-                       f.menuAction(7205);
+                       f.menuAction(host::MenuAlignLeft);
                      });
                    }});
     // The same press with a design report on top of the forms: the toolbar looks for the title
@@ -150,7 +151,7 @@ std::vector<Step> steps() {
                        benchmark::DoNotOptimize(r.isAssigned());
                        benchmark::DoNotOptimize(r.isDesign());
                        r.bringToTop();
-                       r.menuAction(7205);
+                       r.menuAction(host::MenuAlignLeft);
                      });
                    }});
   }

@@ -16,11 +16,6 @@ class TabStrip;
 class ZoomButton;
 class ToolBox;
 
-// Menu actions the toolbar sends by name.
-inline constexpr int MenuPropertiesDesigner = 7329;
-inline constexpr int MenuPropertiesHorizontalRuler = 7309;
-inline constexpr int MenuPropertiesVerticalRuler = 7310;
-
 class Toolbar : public host::FormCode {
  public:
   explicit Toolbar(host::Form self);

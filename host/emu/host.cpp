@@ -10,6 +10,7 @@
 #include "host/emu/access.h"
 #include "host/emu/code_page.h"
 #include "host/emu/designer.h"
+#include "host/menus.h"
 #include "host/paradox/table_reader.h"
 
 extern char** environ;
