@@ -14,8 +14,15 @@ Toolbar::Toolbar(host::Form self)
     : form_(self),
       tabStrip_(std::make_unique<TabStrip>(*this)),
       zoomButton_(std::make_unique<ZoomButton>(*this)),
-      toolBox_(std::make_unique<ToolBox>(*this)) {
+      toolBox_(std::make_unique<ToolBox>([this](std::string_view text) { setStatusBarXcm(text); })) {
   bindFrame();
+  // The zoom button shows the design's zoom while tab 3 is up, and its timer stops elsewhere.
+  tabStrip_->onTabChange([this](int tab) {
+    if (tab == 3)
+      zoomButton_->setZoomTimerXcm();
+    else
+      zoomButton_->killZoomTimerXcm();
+  });
   tabStrip_->bind(form_);
   zoomButton_->bind(form_);
   toolBox_->bind(form_);

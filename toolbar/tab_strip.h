@@ -1,5 +1,8 @@
 #pragma once
 // The tab strip tab1: four tab records from the tab label table; selecting one reshapes the toolbar.
+#include <functional>
+#include <utility>
+
 #include "host/forms.h"
 
 namespace vantorix {
@@ -12,10 +15,13 @@ class TabStrip {
   void bind(host::Form& form);
   // Selects the tab whose record nextTabUI holds.
   void handleTabClickXcm();
+  // LISTENER hears the number of each tab selected, while the strip reshapes the toolbar.
+  void onTabChange(std::function<void(int tab)> listener) { tabChanged_ = std::move(listener); }
 
  private:
   Toolbar& t_;
   host::UIObject self_;  // the strip
+  std::function<void(int)> tabChanged_;
 };
 
 }  // namespace vantorix

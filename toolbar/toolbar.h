@@ -47,9 +47,6 @@ class Toolbar : public host::FormCode {
   void centerVertXcm();
 
   host::Form& form() { return form_; }
-  TabStrip& tab1() { return *tabStrip_; }
-  ZoomButton& zoomButton() { return *zoomButton_; }
-  ToolBox& tabBox4() { return *toolBox_; }
 
  private:
   void bindFrame();

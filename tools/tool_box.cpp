@@ -1,5 +1,7 @@
 #include "tools/tool_box.h"
 
+#include <utility>
+
 #include "host/event.h"
 
 namespace vantorix {
@@ -8,7 +10,7 @@ using host::Event;
 using host::EventKind;
 using host::UIObject;
 
-ToolBox::ToolBox(Toolbar& toolbar) : buttons_(toolbar, registry_) {}
+ToolBox::ToolBox(StatusLine status) : buttons_(std::move(status), registry_) {}
 
 void ToolBox::bind(host::Form& form) {
   // Runs while the toolbar opens, though the box is hidden: the buttons need their slots then.

@@ -1,18 +1,21 @@
 #pragma once
 // The six tool buttons of tabBox4: their look and status text from the slots, the define step
 // (file browser and label prompt) behind a right-click, and the run step behind a press.
+#include <functional>
 #include <string_view>
 
 #include "host/forms.h"
 
 namespace vantorix {
 
-class Toolbar;
 class ToolRegistry;
+
+// How the buttons write the toolbar's status line; they know nothing else of the toolbar.
+using StatusLine = std::function<void(std::string_view text)>;
 
 class ToolButtons {
  public:
-  ToolButtons(Toolbar& toolbar, ToolRegistry& registry);
+  ToolButtons(StatusLine status, ToolRegistry& registry);
   // The buttons' handlers and the tab box's mouseExit.
   void bind(host::Form& form);
 
@@ -23,7 +26,7 @@ class ToolButtons {
   void runActionXcm(std::string_view buttonNameS);
 
  private:
-  Toolbar& t_;
+  StatusLine status_;
   ToolRegistry& r_;
   host::UIObject box_;  // tabBox4
 };

@@ -1,0 +1,83 @@
+# Keeps the arrows between the parts pointing one way, read off the include lines:
+#   cmake -DSOURCE_DIR=<the source tree> -P cmake/check_layers.cmake
+# Each rule names a folder (or one file) and what its files may include; the longest rule that
+# matches a file holds. "bridge" is the bridge's public headers (host/include/host), all a form
+# module sees of the host. Tests and fuzz targets inside a part may look at anything.
+set(rules
+  "host=host/"
+  "toolbar=bridge toolbar/"
+  "toolbar/module.cpp=bridge toolbar/ commands/ tools/"
+  "commands=bridge commands/ toolbar/toolbar.h"
+  "tools=bridge tools/ toolbar/toolbar.h"
+  "about=bridge about/")
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "pass -DSOURCE_DIR=<the source tree>")
+endif()
+
+set(faults "")
+set(checked 0)
+foreach(rule IN LISTS rules)
+  string(REPLACE "=" ";" parts "${rule}")
+  list(GET parts 0 part)
+  if(IS_DIRECTORY ${SOURCE_DIR}/${part})
+    file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${part}/*.cpp ${SOURCE_DIR}/${part}/*.h)
+  elseif(EXISTS ${SOURCE_DIR}/${part})
+    set(files ${part})
+  else()
+    set(files "")
+  endif()
+  foreach(file IN LISTS files)
+    if(file MATCHES "/(tests|fuzz)/")
+      continue()
+    endif()
+    # The longest rule that covers the file is the one for it.
+    set(best "")
+    set(bestLength 0)
+    foreach(candidate IN LISTS rules)
+      string(REPLACE "=" ";" cparts "${candidate}")
+      list(GET cparts 0 cpart)
+      string(LENGTH "${cpart}" length)
+      if((file STREQUAL cpart OR file MATCHES "^${cpart}/") AND length GREATER bestLength)
+        set(best "${candidate}")
+        set(bestLength ${length})
+      endif()
+    endforeach()
+    if(NOT best STREQUAL rule)
+      continue()
+    endif()
+    list(GET parts 1 allowedText)
+    string(REPLACE " " ";" allowed "${allowedText}")
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" target "${line}")
+      set(ok FALSE)
+      foreach(a IN LISTS allowed)
+        if(a STREQUAL "bridge")
+          if(target MATCHES "^host/" AND EXISTS ${SOURCE_DIR}/host/include/${target})
+            set(ok TRUE)
+          endif()
+        elseif(a MATCHES "/$")
+          string(FIND "${target}" "${a}" at)
+          if(at EQUAL 0)
+            set(ok TRUE)
+          endif()
+        elseif(target STREQUAL a)
+          set(ok TRUE)
+        endif()
+      endforeach()
+      if(NOT ok)
+        string(APPEND faults "  ${file} includes \"${target}\"; it may include: ${allowedText}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no file checked under ${SOURCE_DIR}")
+endif()
+if(faults)
+  message(FATAL_ERROR "an include points back across the parts (see CONTRIBUTING.md):\n${faults}")
+endif()
+message(STATUS "${checked} files: every include points one way")
