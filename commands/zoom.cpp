@@ -17,8 +17,8 @@ namespace {
 constexpr int kZoomInterval = 1000;
 // The zoom menu actions, in the order of ZoomValues.
 constexpr std::array<int, 5> kZoomActions = {host::MenuPropertiesZoom25, host::MenuPropertiesZoom50,
-                                              host::MenuPropertiesZoom100, host::MenuPropertiesZoom200,
-                                              host::MenuPropertiesZoom400};
+                                             host::MenuPropertiesZoom100, host::MenuPropertiesZoom200,
+                                             host::MenuPropertiesZoom400};
 constexpr std::string_view kNoZoom = "ERROR";
 
 std::string caption(const std::string& zoom) { return zoom == kNoZoom ? std::string("Zoom") : zoom; }

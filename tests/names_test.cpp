@@ -50,9 +50,9 @@ TEST(Names, TheReadmesMenuNumbersAreTheHosts) {
     expected += "| `" + std::string(c.name) + "` | " + std::to_string(c.value) + " |\n";
   EXPECT_EQ(readmeSection("menus"), expected);
   // The numbers the toolbar's buttons are known by, spelled here as the host gives them.
-  for (const char* row : {"| `MenuEditUndo` | 150 |", "| `MenuAlignLeft` | 7205 |", "| `MenuSpaceHorz` | 7223 |",
-                          "| `MenuPropertiesZoom400` | 7305 |", "| `MenuFormPagePrevious` | 7454 |",
-                          "| `MenuChangingWork` | 9001 |"})
+  for (const char* row :
+       {"| `MenuEditUndo` | 150 |", "| `MenuAlignLeft` | 7205 |", "| `MenuSpaceHorz` | 7223 |",
+        "| `MenuPropertiesZoom400` | 7305 |", "| `MenuFormPagePrevious` | 7454 |", "| `MenuChangingWork` | 9001 |"})
     EXPECT_NE(expected.find(row), std::string::npos) << row;
 }
 

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace tools_fixture;
 
-
 TEST(ToolButtons, RedefinitionStartsEmptyReplacesKeysAndRepaintsAll) {
   auto r = testing::play(expand(
       R"(file C:\WINDOWS\VANTORIX.INI "[Tools]\nToolcount=1\nToolfile2=:WORK:ORDERS.FSL\nToollabel2=Orders\nTooltype2=FORM\n"
