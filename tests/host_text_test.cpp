@@ -15,6 +15,7 @@
 #include "app/desktop/scene.h"
 #include "host/emu/code_page.h"
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
@@ -223,15 +224,12 @@ TEST(HostText, EscapesWriteRawBytesIntoFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
-    std::string root = (fs::temp_directory_path() / ("vtb-bytes-" + std::to_string(::getpid()))).string();
+    testing::TempDir root("vtb-bytes");
     app::SessionOptions o;
-    o.root = root;
+    o.root = root.path();
     auto r = testing::play(std::string("file C:\\A.TXT ") + c.word + "\n", o);
     ASSERT_EQ(r.code, 0) << r.err;
-    std::ifstream in(fs::path(root) / "A.TXT", std::ios::binary);
-    std::string got((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(got, c.bytes);
-    fs::remove_all(root);
+    EXPECT_EQ(testing::readAll(root.path() / "A.TXT"), c.bytes);
   }
 }
 
@@ -288,13 +286,12 @@ TEST(HostText, ACharacterTheCodePageLacksStopsTheRunAtItsLine) {
 
 // A snapshot's file is a real path, taken as written.
 TEST(HostText, ASnapshotPathIsNotConverted) {
-  fs::path dir = fs::temp_directory_path() / ("vtb-日本-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::path png = dir / "ツール.png";
+  testing::TempDir dir("vtb-日本");
+  ASSERT_FALSE(dir.path().empty());
+  fs::path png = dir.path() / "ツール.png";
   auto r = testing::play("open-toolbar\nsnapshot " + app::quoteAlways(png.string()) + "\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(png));
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "host/emu/access.h"
 #include "host/emu/host.h"
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
@@ -132,14 +133,13 @@ TEST(Layout, FourTabRecordsSideBySideWithTheTableLabels) {
 class AddonWithLabels {
  public:
   explicit AddonWithLabels(const std::string& labels) {
-    fs::create_directories(dir);
     for (const auto& e : fs::directory_iterator(VTB_ADDON_DIR))
       fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
     std::string cmd = std::string(VTB_MKTABLABEL) + " '" + (dir / "TABLABEL.DB").string() + "' " + labels;
     made = std::system(cmd.c_str()) == 0;
   }
-  ~AddonWithLabels() { fs::remove_all(dir); }
-  fs::path dir = fs::temp_directory_path() / ("vtb-addon-" + std::to_string(::getpid()));
+  testing::TempDir tmp{"vtb-addon"};
+  fs::path dir = tmp.path();
   bool made = false;
 };
 

@@ -15,6 +15,7 @@
 
 #include "host/profile/profile_file.h"
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace tools_fixture {
@@ -69,12 +70,12 @@ struct ProfileRun {
 };
 
 inline ProfileRun playWithProfile(const std::optional<std::string>& before, std::string_view session) {
-  std::string tmpl = (fs::temp_directory_path() / "vantorix-tools-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) {
+  testing::TempDir drive("vantorix-tools");
+  const fs::path& root = drive.path();
+  if (root.empty()) {
     ADD_FAILURE() << "cannot make a temporary folder";
     return {};
   }
-  fs::path root = tmpl;
   fs::path ini = root / "WINDOWS" / "VANTORIX.INI";
   if (before) {
     fs::create_directories(ini.parent_path());
@@ -84,9 +85,7 @@ inline ProfileRun playWithProfile(const std::optional<std::string>& before, std:
   o.root = root;
   ProfileRun r;
   r.run = testing::play(expand(session), o);
-  if (std::ifstream in{ini, std::ios::binary}) r.after = std::string(std::istreambuf_iterator<char>(in), {});
-  std::error_code ec;
-  fs::remove_all(root, ec);
+  if (fs::exists(ini)) r.after = testing::readAll(ini);
   return r;
 }
 
