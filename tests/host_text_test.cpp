@@ -111,23 +111,6 @@ TEST(CodePage, EveryByteAsTheSystemsTableHasIt) {
 
 // ---------------------------------------------------------------- sessions
 
-// A run whose host is kept for a look afterwards.
-struct Kept {
-  explicit Kept(std::string_view text, app::TranscriptFormat format = app::TranscriptFormat::Text) {
-    app::SessionOptions o;
-    o.addonDir = VTB_ADDON_DIR;
-    o.format = format;
-    o.out = &out;
-    o.err = &err;
-    o.closeAtEnd = false;
-    session = std::make_unique<app::Session>("test.session", o);
-    code = session->run(text);
-  }
-  std::ostringstream out, err;
-  std::unique_ptr<app::Session> session;
-  int code = -1;
-};
-
 // VANTORIX.INI as an editor on the platform saves it: "Größe" in Windows-1252.
 constexpr const char* kGrosseProfile =
     "file C:\\WINDOWS\\VANTORIX.INI \"[Tools]\\r\\nToolcount=1\\r\\nToolfile1=:WORK:A.FSL\\r\\n"
@@ -149,22 +132,22 @@ bool holdsText(const nlohmann::json& j, const std::string& text) {
 
 TEST(HostText, ALabelSavedInTheCodePageIsShownAsWritten) {
   {
-    Kept k(std::string(kGrosseProfile) +
-           "expect caption ToolButton1 Größe\nexpect profile Toollabel1 \"Größe\"\n"
-           "expect caption ToolButton1 \"Gr\\xF6\\xDF"
-           "e\"\n");
-    EXPECT_EQ(k.code, 0) << k.err.str();
-    EXPECT_NE(k.out.str().find("caption ToolButton1 \"Größe\""), std::string::npos) << k.out.str();
-    EXPECT_NE(k.out.str().find("label ToolButton1 \"Größe\" DarkBlue"), std::string::npos) << k.out.str();
+    testing::Kept k(std::string(kGrosseProfile) +
+                    "expect caption ToolButton1 Größe\nexpect profile Toollabel1 \"Größe\"\n"
+                    "expect caption ToolButton1 \"Gr\\xF6\\xDF"
+                    "e\"\n");
+    EXPECT_EQ(k.code(), 0) << k.err();
+    EXPECT_NE(k.out().find("caption ToolButton1 \"Größe\""), std::string::npos) << k.out();
+    EXPECT_NE(k.out().find("label ToolButton1 \"Größe\" DarkBlue"), std::string::npos) << k.out();
     // The desktop page gets the label and the host's transcript lines in UTF-8.
-    auto scene = nlohmann::json::parse(app::sceneJson(k.session->host(), {"[     0] caption ToolButton1 \"Gr\xF6\xDF"
-                                                                          "e\""}));
+    auto scene = nlohmann::json::parse(app::sceneJson(k.host(), {"[     0] caption ToolButton1 \"Gr\xF6\xDF"
+                                                                 "e\""}));
     EXPECT_TRUE(holdsText(scene, "Größe")) << scene.dump();
     EXPECT_EQ(scene["transcript"][0], "[     0] caption ToolButton1 \"Größe\"");
   }
-  Kept json(kGrosseProfile, app::TranscriptFormat::Json);
-  ASSERT_EQ(json.code, 0) << json.err.str();
-  std::istringstream lines(json.out.str());
+  testing::Kept json(kGrosseProfile, app::TranscriptFormat::Json);
+  ASSERT_EQ(json.code(), 0) << json.err();
+  std::istringstream lines(json.out());
   int labels = 0;
   for (std::string line; std::getline(lines, line);) {
     nlohmann::json j;
