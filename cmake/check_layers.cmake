@@ -1,5 +1,5 @@
 # Keeps the arrows between the parts pointing one way, read off the include lines:
-#   cmake -DSOURCE_DIR=<the source tree> -P cmake/check_layers.cmake
+#   cmake -DSOURCE_DIR=<the source tree> [-DGUIDE=CONTRIBUTING.md] -P cmake/check_layers.cmake
 # Each rule names a folder (or one file) and what its files may include; the longest rule that
 # matches a file holds. "bridge" is the bridge's public headers (host/include/host), all a form
 # module sees of the host. Tests and fuzz targets inside a part may look at anything.
@@ -74,10 +74,42 @@ foreach(rule IN LISTS rules)
   endforeach()
 endforeach()
 
+# The guide's table of the parts (GUIDE, CONTRIBUTING.md: the table under "| files in |") says
+# the same as the rules above.
+set(guideFault "")
+if(GUIDE)
+  file(STRINGS ${GUIDE} lines)
+  set(told "")
+  set(inTable FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^\\| files in \\|")
+      set(inTable TRUE)
+    elseif(inTable AND NOT line MATCHES "^\\|")
+      break()
+    elseif(inTable AND line MATCHES "^\\| `([^`]+)` \\| ([^|]+)\\|")
+      set(part "${CMAKE_MATCH_1}")
+      set(allowedText "${CMAKE_MATCH_2}")
+      string(REGEX REPLACE "/$" "" part "${part}")
+      string(REPLACE "`" "" allowedText "${allowedText}")
+      string(REPLACE ", " " " allowedText "${allowedText}")
+      string(STRIP "${allowedText}" allowedText)
+      list(APPEND told "${part}=${allowedText}")
+    endif()
+  endforeach()
+  if(NOT told STREQUAL rules)
+    string(REPLACE ";" "\n  " toldText "${told}")
+    string(REPLACE ";" "\n  " rulesText "${rules}")
+    set(guideFault "${GUIDE}'s table of the parts says\n  ${toldText}\nand the check holds\n  ${rulesText}\n")
+  endif()
+endif()
+
 if(checked EQUAL 0)
   message(FATAL_ERROR "no file checked under ${SOURCE_DIR}")
 endif()
 if(faults)
-  message(FATAL_ERROR "an include points back across the parts (see CONTRIBUTING.md):\n${faults}")
+  message(FATAL_ERROR "an include points back across the parts (see CONTRIBUTING.md):\n${faults}${guideFault}")
+endif()
+if(guideFault)
+  message(FATAL_ERROR "${guideFault}")
 endif()
 message(STATUS "${checked} files: every include points one way")

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "host/menus.h"
+#include "temp_dir.h"
 
 namespace {
+
+using vantorix::testing::TempDir;
 
 std::string readme() {
   std::ifstream in(VTB_SOURCE_DIR "/README.md");
@@ -41,6 +44,20 @@ TEST(Names, TheReadmeHoldsTheTableTheProgramPrints) {
   for (const char* row : {"| `Align Centre` | button | menu 7207 |", "| `Adjust Spacing - Horiz` | button | menu 7223 |",
                           "| `Ungroup selected object` |", "| `Save Form/Report` | button | keys %fs |"})
     EXPECT_NE(printed.find(row), std::string::npos) << row;
+}
+
+// The session the README shows as a first example plays, and every expectation in it holds.
+TEST(Names, TheReadmesShortSessionPasses) {
+  std::string text = readme(), open = "A short one:\n\n```\n";
+  auto from = text.find(open);
+  ASSERT_NE(from, std::string::npos) << "the README's short session";
+  from += open.size();
+  std::string session = text.substr(from, text.find("```", from) - from);
+  ASSERT_NE(session.find("expect sent menu 7205"), std::string::npos) << session;
+  TempDir dir("vtb-readme");
+  std::ofstream(dir.path() / "short.session") << session;
+  std::string out = output("'" + std::string(VTB_PROGRAM) + "' run '" + (dir.path() / "short.session").string() + "'");
+  EXPECT_NE(out.find("2 expectations held"), std::string::npos) << out;
 }
 
 // Sessions speak menu numbers; the README's table of them is the host's, row for row.
