@@ -4,8 +4,11 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "host/emu/menu_bar.h"
 #include "host/menus.h"
 #include "temp_dir.h"
 
@@ -71,6 +74,26 @@ TEST(Names, TheReadmesMenuNumbersAreTheHosts) {
        {"| `MenuEditUndo` | 150 |", "| `MenuAlignLeft` | 7205 |", "| `MenuSpaceHorz` | 7223 |",
         "| `MenuPropertiesZoom400` | 7305 |", "| `MenuFormPagePrevious` | 7454 |", "| `MenuChangingWork` | 9001 |"})
     EXPECT_NE(expected.find(row), std::string::npos) << row;
+}
+
+// The host guide's table of the designer's menus names, for each menu, the numbers its choices run
+// and no others.
+TEST(Names, TheHostGuidesMenuTableIsTheDesignersMenus) {
+  std::ifstream in(VTB_SOURCE_DIR "/docs/host.md");
+  std::string guide((std::istreambuf_iterator<char>(in)), {});
+  for (const auto& menu : host::emu::designerMenus()) {
+    SCOPED_TRACE(menu.label);
+    std::string open = "| " + std::string(menu.label) + " | ";
+    auto at = guide.find(open);
+    ASSERT_NE(at, std::string::npos) << "no row for the menu";
+    std::string row = guide.substr(at, guide.find('\n', at) - at);
+    std::vector<int> told, held;
+    std::regex number(R"(\((\d+)[,)])");
+    for (auto m = std::sregex_iterator(row.begin(), row.end(), number); m != std::sregex_iterator(); ++m)
+      told.push_back(std::stoi((*m)[1]));
+    for (const auto& item : menu.items) held.push_back(item.action);
+    EXPECT_EQ(told, held) << row;
+  }
 }
 
 }  // namespace
