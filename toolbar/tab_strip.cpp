@@ -71,7 +71,7 @@ void TabStrip::handleTabClickXcm() {
     moveToY(statusBar, 40);
     moveTo(self_, 0, 0);
   }
-  if (tabChanged_) tabChanged_(t_.nextTabUI.recno());
+  t_.tabChanged(t_.nextTabUI.recno());
   t_.nextTabUI.object("tab1_Inactive").hide();
   UIObject active = t_.nextTabUI.object("tab1_Active");
   active.show();

@@ -31,6 +31,10 @@ class Toolbar : public host::FormCode {
   host::Form fSelf;
   std::array<std::string, 4> commandsNotNeedingFormFocusAYS;
 
+  // What follows the tab strip's selection of TAB, told by the strip: the zoom button's timer
+  // runs while tab 3 is up. Defined in module.cpp, which ties the parts together.
+  void tabChanged(int tab);
+
   // Docking and the status line.
   void setVantorixPositionXcm(int tabClickN);
   void setStatusBarXcm(std::string_view StatusMessage);

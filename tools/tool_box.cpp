@@ -1,7 +1,5 @@
 #include "tools/tool_box.h"
 
-#include <utility>
-
 #include "host/event.h"
 
 namespace vantorix {
@@ -10,7 +8,7 @@ using host::Event;
 using host::EventKind;
 using host::UIObject;
 
-ToolBox::ToolBox(StatusLine status) : buttons_(std::move(status), registry_) {}
+ToolBox::ToolBox(StatusLine status) : buttons_(status, registry_) {}
 
 void ToolBox::bind(host::Form& form) {
   // Runs while the toolbar opens, though the box is hidden: the buttons need their slots then.

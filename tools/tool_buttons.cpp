@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <string>
-#include <utility>
 
 #include "host/dialogs.h"
 #include "host/event.h"
@@ -63,7 +62,7 @@ std::string typeOfFilter(std::string_view fileFilters) {
 }
 }  // namespace
 
-ToolButtons::ToolButtons(StatusLine status, ToolRegistry& registry) : status_(std::move(status)), r_(registry) {}
+ToolButtons::ToolButtons(StatusLine status, ToolRegistry& registry) : status_(status), r_(registry) {}
 
 void ToolButtons::bind(host::Form& form) {
   box_ = form.object("tabBox4");

@@ -1,7 +1,6 @@
 #pragma once
 // The six tool buttons of tabBox4: their look and status text from the slots, the define step
 // (file browser and label prompt) behind a right-click, and the run step behind a press.
-#include <functional>
 #include <string_view>
 
 #include "host/forms.h"
@@ -10,8 +9,13 @@ namespace vantorix {
 
 class ToolRegistry;
 
-// How the buttons write the toolbar's status line; they know nothing else of the toolbar.
-using StatusLine = std::function<void(std::string_view text)>;
+// How the buttons write the toolbar's status line, the one thing of the toolbar they use: a
+// routine and the object it writes through.
+struct StatusLine {
+  void (*write)(void* owner, std::string_view text);
+  void* owner;
+  void operator()(std::string_view text) const { write(owner, text); }
+};
 
 class ToolButtons {
  public:
