@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/run/session.h"
+#include "app/run/kept_run.h"
 #include "app/run/lexer.h"
+#include "app/run/session.h"
 
 namespace vantorix::app {
 
@@ -25,17 +26,12 @@ open-toolbar
 
 // The JSON transcript of the stage with LAST as its last line; the host closes nothing at the end.
 std::vector<nlohmann::json> playStage(const std::filesystem::path& addonDir, const std::string& last) {
-  std::ostringstream out, err;
   SessionOptions o;
   o.addonDir = addonDir;
   o.format = TranscriptFormat::Json;
-  o.out = &out;
-  o.err = &err;
-  o.closeAtEnd = false;
-  Session s("names", o);
-  s.run(std::string(kStage) + last);
+  KeptRun run(std::string(kStage) + last, o, "names");
   std::vector<nlohmann::json> effects;
-  std::istringstream lines(out.str());
+  std::istringstream lines(run.out());
   for (std::string line; std::getline(lines, line);) {
     auto e = nlohmann::json::parse(line, nullptr, false);
     // Effects only: the echo of the session's lines and the run's summary are the runner's own.
@@ -81,15 +77,11 @@ std::string kindOf(const Node& n) {
 
 std::vector<NameRow> objectNames(const std::filesystem::path& addonDir) {
   std::vector<NameRow> rows;
-  std::ostringstream out, err;
   SessionOptions o;
   o.addonDir = addonDir;
-  o.out = &out;
-  o.err = &err;
-  o.closeAtEnd = false;
-  Session s("names", o);
-  if (s.run("open-toolbar\n") != kPassed) return rows;
-  host::emu::Host& h = s.host();
+  KeptRun run("open-toolbar\n", o, "names");
+  if (run.code() != kPassed) return rows;
+  host::emu::Host& h = run.host();
   Window* toolbar = nullptr;
   for (Window* w : h.windows())
     if (w->def && w->palette) toolbar = w;

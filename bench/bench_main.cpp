@@ -31,6 +31,7 @@
 #include "host/emu/host.h"
 #include "host/emu/module_loader.h"
 #include "host/forms.h"
+#include "host/menus.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ std::vector<Step> steps() {
                        benchmark::DoNotOptimize(f.isAssigned());
                        benchmark::DoNotOptimize(f.isDesign());
                        f.moveto();
-                       f.menuAction(7205);
+                       f.menuAction(host::MenuAlignLeft);
                      });
                    }});
     // The same press with a design report on top of the forms: the toolbar looks for the title
@@ -162,7 +163,7 @@ std::vector<Step> steps() {
                        benchmark::DoNotOptimize(r.isAssigned());
                        benchmark::DoNotOptimize(r.isDesign());
                        r.bringToTop();
-                       r.menuAction(7205);
+                       r.menuAction(host::MenuAlignLeft);
                      });
                    }});
   }

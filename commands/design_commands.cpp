@@ -6,6 +6,7 @@
 
 #include "host/dialogs.h"
 #include "host/event.h"
+#include "host/menus.h"
 #include "toolbar/toolbar.h"
 
 namespace vantorix {
@@ -15,9 +16,6 @@ using host::EventKind;
 using host::UIObject;
 
 namespace {
-constexpr int MenuFormPagePrevious = 7454;
-constexpr int MenuFormPageNext = 7453;
-
 constexpr std::string_view kDebugQuestion =
     "The \"Compile with Debug\" menu item is checked.  It is recommended that before forms are delivered, this item "
     "be un-checked.  Would you like me to uncheck \"Compile with Debug\" before delivering this form?";
@@ -63,12 +61,12 @@ struct Command {
 
 // clang-format off
 constexpr Command kCommands[] = {
-    {"Previous Page",              [](Toolbar& t) { t.runMenuActionXcm(MenuFormPagePrevious); }},
-    {"Next Page",                  [](Toolbar& t) { t.runMenuActionXcm(MenuFormPageNext); }},
-    {"Show/Hide Horizontal Ruler", [](Toolbar& t) { t.runMenuActionXcm(MenuPropertiesHorizontalRuler); }},
-    {"Show/Hide Vertical Ruler",   [](Toolbar& t) { t.runMenuActionXcm(MenuPropertiesVerticalRuler); }},
+    {"Previous Page",              [](Toolbar& t) { t.runMenuActionXcm(host::MenuFormPagePrevious); }},
+    {"Next Page",                  [](Toolbar& t) { t.runMenuActionXcm(host::MenuFormPageNext); }},
+    {"Show/Hide Horizontal Ruler", [](Toolbar& t) { t.runMenuActionXcm(host::MenuPropertiesHorizontalRuler); }},
+    {"Show/Hide Vertical Ruler",   [](Toolbar& t) { t.runMenuActionXcm(host::MenuPropertiesVerticalRuler); }},
     {"Compile Form",               compile},
-    {"Designer Properties",        [](Toolbar& t) { t.runMenuActionXcm(MenuPropertiesDesigner); }},
+    {"Designer Properties",        [](Toolbar& t) { t.runMenuActionXcm(host::MenuPropertiesDesigner); }},
     {"Deliver Form/Report",        deliver},
     {"Save Form/Report",           [](Toolbar& t) { t.sendKeysXcm("%fs"); }},
     {"Info",                       [](Toolbar&) { info(); }},

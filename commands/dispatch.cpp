@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/menus.h"
 #include "toolbar/toolbar.h"
 
 namespace vantorix {
@@ -50,8 +51,8 @@ bool Toolbar::attachDesignLcm() {
 }
 
 void Toolbar::runMenuActionXcm(int ActionC) {
-  if (ActionC == MenuPropertiesDesigner || ActionC == MenuPropertiesHorizontalRuler ||
-      ActionC == MenuPropertiesVerticalRuler) {
+  if (ActionC == host::MenuPropertiesDesigner || ActionC == host::MenuPropertiesHorizontalRuler ||
+      ActionC == host::MenuPropertiesVerticalRuler) {
     host::menuAction(ActionC);
     return;
   }

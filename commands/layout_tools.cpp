@@ -5,6 +5,7 @@
 
 #include "host/dialogs.h"
 #include "host/event.h"
+#include "host/menus.h"
 #include "toolbar/toolbar.h"
 
 namespace vantorix {
@@ -21,22 +22,22 @@ struct MenuTool {
 
 // clang-format off
 constexpr MenuTool kMenuTools[] = {
-    {"Undo",                   150},   // MenuEditUndo
-    {"Align Left",             7205},  // MenuAlignLeft
-    {"Align Centre",           7207},  // MenuAlignCenter
-    {"Align Right",            7206},  // MenuAlignRight
-    {"Align Top",              7208},  // MenuAlignTop
-    {"Align Middle",           7210},  // MenuAlignMiddle
-    {"Align Bottom",           7209},  // MenuAlignBottom
-    {"Size - Max Height",      7221},  // MenuSizeMaxHeight
-    {"Size - Max Width",       7220},  // MenuSizeMaxWidth
-    {"Size - Min Height",      7218},  // MenuSizeMinHeight
-    {"Size - Min Width",       7217},  // MenuSizeMinWidth
-    {"Adjust Spacing - Vert",  7224},  // MenuSpaceVert
-    {"Adjust Spacing - Horiz", 7223},  // MenuSpaceHorz
-    {"Bring to Front",         7203},  // MenuDesignBringFront
-    {"Send to Back",           7204},  // MenuDesignSendBack
-    {"Duplicate object",       7202},  // MenuDesignDuplicate
+    {"Undo",                   host::MenuEditUndo},
+    {"Align Left",             host::MenuAlignLeft},
+    {"Align Centre",           host::MenuAlignCenter},
+    {"Align Right",            host::MenuAlignRight},
+    {"Align Top",              host::MenuAlignTop},
+    {"Align Middle",           host::MenuAlignMiddle},
+    {"Align Bottom",           host::MenuAlignBottom},
+    {"Size - Max Height",      host::MenuSizeMaxHeight},
+    {"Size - Max Width",       host::MenuSizeMaxWidth},
+    {"Size - Min Height",      host::MenuSizeMinHeight},
+    {"Size - Min Width",       host::MenuSizeMinWidth},
+    {"Adjust Spacing - Vert",  host::MenuSpaceVert},
+    {"Adjust Spacing - Horiz", host::MenuSpaceHorz},
+    {"Bring to Front",         host::MenuDesignBringFront},
+    {"Send to Back",           host::MenuDesignSendBack},
+    {"Duplicate object",       host::MenuDesignDuplicate},
 };
 // clang-format on
 

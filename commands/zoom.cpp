@@ -4,6 +4,7 @@
 
 #include "host/dialogs.h"
 #include "host/event.h"
+#include "host/menus.h"
 #include "toolbar/toolbar.h"
 
 namespace vantorix {
@@ -15,7 +16,9 @@ using host::UIObject;
 namespace {
 constexpr int kZoomInterval = 1000;
 // The zoom menu actions, in the order of ZoomValues.
-constexpr std::array<int, 5> kZoomActions = {7301, 7302, 7303, 7304, 7305};
+constexpr std::array<int, 5> kZoomActions = {host::MenuPropertiesZoom25, host::MenuPropertiesZoom50,
+                                             host::MenuPropertiesZoom100, host::MenuPropertiesZoom200,
+                                             host::MenuPropertiesZoom400};
 constexpr std::string_view kNoZoom = "ERROR";
 
 std::string caption(const std::string& zoom) { return zoom == kNoZoom ? std::string("Zoom") : zoom; }

@@ -17,6 +17,7 @@
 #include "app/desktop/server.h"
 #include "gesture_walk.h"
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
@@ -31,7 +32,7 @@ class Served {
     options_.fresh = true;
     options_.port = port;
     options_.addonDir = VTB_ADDON_DIR;
-    options_.saveDir = fs::temp_directory_path();
+    options_.saveDir = saved_.path();
     options_.out = &out_;
     options_.err = &err_;
     std::promise<std::string> ready;
@@ -66,6 +67,7 @@ class Served {
   std::string err() const { return err_.str(); }
 
  private:
+  testing::TempDir saved_{"vtb-desktop-saved"};  // where "Save as session" writes
   app::DesktopOptions options_;
   std::ostringstream out_, err_;
   std::thread thread_;

@@ -18,6 +18,7 @@
 #include "host/emu/designer.h"
 #include "host/emu/host.h"
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -83,11 +84,6 @@ class DrawTest : public ::testing::Test {
     w.pos.w = 4500;  // 300 x 200 pixels at scale 1: room for every case, quick to write
     w.pos.h = 3000;
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove(png, ec);
-  }
-
   // A design object as the designer makes it (white, single frame), in the page or in CONTAINER.
   Node& object(std::string_view name, host::emu::Rect r, Color fill, std::string_view container = "") {
     Node& n = h.addDesignObject(w, name, container, r);
@@ -106,8 +102,8 @@ class DrawTest : public ::testing::Test {
   Host h;
   // A form in run mode: the designer's own marks would lie over what these tests look at.
   host::emu::Window& w = h.openWindow("T", WindowKind::Form, Mode::Run);
-  fs::path png = fs::temp_directory_path() / ("vantorix-draw-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+  vantorix::testing::TempDir tmp{"vantorix-draw"};
+  fs::path png = tmp.path() / "picture.png";
 };
 
 // A design window as a designer shows it: its caption above the form, the page's edge, each
@@ -479,7 +475,7 @@ TEST_F(DrawTest, BitmapShowsItsPictureCrispAtItsOwnSizeThroughTransparentPixels)
 }
 
 TEST_F(DrawTest, PictureThatCannotBeWrittenIsReported) {
-  fs::path dir = fs::temp_directory_path();
+  const fs::path& dir = tmp.path();
   struct Case {
     fs::path file;
     int scale;

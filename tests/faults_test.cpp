@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
@@ -17,8 +18,8 @@ namespace fs = std::filesystem;
 // Plays TEXT in a child process that cannot write C:\WINDOWS (as nobody when run as root, since
 // root writes through permission bits); the child's exit code is the session's.
 int playWithReadOnlyWindows(const std::string& text, std::string& err) {
-  fs::path root = fs::temp_directory_path() / ("vtb-readonly-" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  testing::TempDir tmp("vtb-readonly");
+  const fs::path& root = tmp.path();
   fs::create_directories(root / "WINDOWS");
   fs::create_directories(root / "VANTORIX");
   fs::permissions(root, fs::perms::all);
@@ -50,7 +51,6 @@ int playWithReadOnlyWindows(const std::string& text, std::string& err) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   fs::permissions(root / "WINDOWS", fs::perms::all);
-  fs::remove_all(root);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -12,6 +12,7 @@
 
 #include "host/emu/access.h"
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace host::emu {
 namespace {
@@ -180,7 +181,8 @@ TEST(ModuleFiles, ABrokenModuleFileFailsTheOpenWithAReason) {
       {"missing", [](const fs::path& p) { fs::remove(p); }, "the file does not exist"},
   };
   for (const auto& c : cases) {
-    fs::path root = fs::temp_directory_path() / ("vtb-module-" + std::to_string(::getpid()));
+    vantorix::testing::TempDir tmp("vtb-module");
+    const fs::path& root = tmp.path();
     fs::create_directories(root / "ADDON");
     fs::copy_file(good, root / "ADDON" / "VANTORIX.FDL", fs::copy_options::overwrite_existing);
     c.spoil(root / "ADDON" / "VANTORIX.FDL");
@@ -192,7 +194,6 @@ TEST(ModuleFiles, ABrokenModuleFileFailsTheOpenWithAReason) {
       EXPECT_NE(h.lastError().find(c.reasonHas), std::string::npos) << c.what << ": " << h.lastError();
       EXPECT_NE(h.lastError().find(":VTB:VANTORIX"), std::string::npos) << c.what << ": " << h.lastError();
     }
-    fs::remove_all(root);
   }
 }
 

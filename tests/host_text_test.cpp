@@ -15,6 +15,7 @@
 #include "app/desktop/scene.h"
 #include "host/emu/code_page.h"
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
@@ -110,23 +111,6 @@ TEST(CodePage, EveryByteAsTheSystemsTableHasIt) {
 
 // ---------------------------------------------------------------- sessions
 
-// A run whose host is kept for a look afterwards.
-struct Kept {
-  explicit Kept(std::string_view text, app::TranscriptFormat format = app::TranscriptFormat::Text) {
-    app::SessionOptions o;
-    o.addonDir = VTB_ADDON_DIR;
-    o.format = format;
-    o.out = &out;
-    o.err = &err;
-    o.closeAtEnd = false;
-    session = std::make_unique<app::Session>("test.session", o);
-    code = session->run(text);
-  }
-  std::ostringstream out, err;
-  std::unique_ptr<app::Session> session;
-  int code = -1;
-};
-
 // VANTORIX.INI as an editor on the platform saves it: "Größe" in Windows-1252.
 constexpr const char* kGrosseProfile =
     "file C:\\WINDOWS\\VANTORIX.INI \"[Tools]\\r\\nToolcount=1\\r\\nToolfile1=:WORK:A.FSL\\r\\n"
@@ -148,21 +132,21 @@ bool holdsText(const nlohmann::json& j, const std::string& text) {
 
 TEST(HostText, ALabelSavedInTheCodePageIsShownAsWritten) {
   {
-    Kept k(std::string(kGrosseProfile) +
-           "expect caption ToolButton1 Größe\nexpect profile Toollabel1 \"Größe\"\n"
-           "expect caption ToolButton1 \"Gr\\xF6\\xDF"
-           "e\"\n");
-    EXPECT_EQ(k.code, 0) << k.err.str();
-    EXPECT_NE(k.out.str().find("caption ToolButton1 \"Größe\""), std::string::npos) << k.out.str();
-    EXPECT_NE(k.out.str().find("label ToolButton1 \"Größe\" DarkBlue"), std::string::npos) << k.out.str();
+    testing::Kept k(std::string(kGrosseProfile) +
+                    "expect caption ToolButton1 Größe\nexpect profile Toollabel1 \"Größe\"\n"
+                    "expect caption ToolButton1 \"Gr\\xF6\\xDF"
+                    "e\"\n");
+    EXPECT_EQ(k.code(), 0) << k.err();
+    EXPECT_NE(k.out().find("caption ToolButton1 \"Größe\""), std::string::npos) << k.out();
+    EXPECT_NE(k.out().find("label ToolButton1 \"Größe\" DarkBlue"), std::string::npos) << k.out();
     // The desktop page gets the label in UTF-8, and the transcript's lines as it printed them.
-    auto scene = nlohmann::json::parse(app::sceneJson(k.session->host(), {"[     0] caption ToolButton1 \"Größe\""}));
+    auto scene = nlohmann::json::parse(app::sceneJson(k.host(), {"[     0] caption ToolButton1 \"Größe\""}));
     EXPECT_TRUE(holdsText(scene, "Größe")) << scene.dump();
     EXPECT_EQ(scene["transcript"][0], "[     0] caption ToolButton1 \"Größe\"");
   }
-  Kept json(kGrosseProfile, app::TranscriptFormat::Json);
-  ASSERT_EQ(json.code, 0) << json.err.str();
-  std::istringstream lines(json.out.str());
+  testing::Kept json(kGrosseProfile, app::TranscriptFormat::Json);
+  ASSERT_EQ(json.code(), 0) << json.err();
+  std::istringstream lines(json.out());
   int labels = 0;
   for (std::string line; std::getline(lines, line);) {
     nlohmann::json j;
@@ -222,15 +206,12 @@ TEST(HostText, EscapesWriteRawBytesIntoFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
-    std::string root = (fs::temp_directory_path() / ("vtb-bytes-" + std::to_string(::getpid()))).string();
+    testing::TempDir root("vtb-bytes");
     app::SessionOptions o;
-    o.root = root;
+    o.root = root.path();
     auto r = testing::play(std::string("file C:\\A.TXT ") + c.word + "\n", o);
     ASSERT_EQ(r.code, 0) << r.err;
-    std::ifstream in(fs::path(root) / "A.TXT", std::ios::binary);
-    std::string got((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(got, c.bytes);
-    fs::remove_all(root);
+    EXPECT_EQ(testing::readAll(root.path() / "A.TXT"), c.bytes);
   }
 }
 
@@ -287,13 +268,12 @@ TEST(HostText, ACharacterTheCodePageLacksStopsTheRunAtItsLine) {
 
 // A snapshot's file is a real path, taken as written.
 TEST(HostText, ASnapshotPathIsNotConverted) {
-  fs::path dir = fs::temp_directory_path() / ("vtb-日本-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::path png = dir / "ツール.png";
+  testing::TempDir dir("vtb-日本");
+  ASSERT_FALSE(dir.path().empty());
+  fs::path png = dir.path() / "ツール.png";
   auto r = testing::play("open-toolbar\nsnapshot " + app::quoteAlways(png.string()) + "\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(png));
-  fs::remove_all(dir);
 }
 
 }  // namespace

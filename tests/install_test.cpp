@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace vantorix {
 namespace {
 
@@ -32,15 +34,8 @@ std::string inQuotes(const fs::path& p) {
   return s;
 }
 
-class Install : public testing::Test {
+class Install : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vtb-install-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The demo's transcript from PROGRAM, or "" when it did not exit 0 (its words in err_).
   std::string demo(const fs::path& program) {
     const int code = shell(inQuotes(program) + " demo >" + inQuotes(dir_ / "out") + " 2>" + inQuotes(dir_ / "err"));
@@ -48,7 +43,8 @@ class Install : public testing::Test {
     return code == 0 ? slurp(dir_ / "out") : "";
   }
 
-  fs::path dir_;
+  vantorix::testing::TempDir tmp_{"vtb-install"};
+  const fs::path dir_ = tmp_.path();
   std::string err_;
 };
 

@@ -9,6 +9,7 @@
 #include "host/emu/access.h"
 #include "host/emu/host.h"
 #include "session_fixture.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
@@ -17,19 +18,11 @@ namespace fs = std::filesystem;
 using host::emu::Node;
 using host::emu::Window;
 
-// Plays TEXT and leaves whatever is open, so a test can look at the objects.
-class Opened {
+// Plays TEXT and leaves whatever is open, so a test can look at the toolbar's objects.
+class Opened : public testing::Kept {
  public:
-  explicit Opened(std::string_view text = "open-toolbar\n", fs::path addon = VTB_ADDON_DIR) {
-    app::SessionOptions o;
-    o.addonDir = std::move(addon);
-    o.out = &out_;
-    o.err = &err_;
-    o.closeAtEnd = false;
-    session_ = std::make_unique<app::Session>("t.session", o);
-    code = session_->run(text);
-  }
-  host::emu::Host& host() { return session_->host(); }
+  explicit Opened(std::string_view text = "open-toolbar\n", fs::path addon = VTB_ADDON_DIR)
+      : testing::Kept(text, withAddon(std::move(addon))) {}
   Window& toolbar() {
     for (Window* w : host().windows())
       if (w->def && w->title == "VANTORIX") return *w;
@@ -40,17 +33,18 @@ class Opened {
     if (!n) throw std::runtime_error("no object " + std::string(name));
     return *n;
   }
-  int code = -1;
-  std::string err() const { return err_.str(); }
 
  private:
-  std::ostringstream out_, err_;
-  std::unique_ptr<app::Session> session_;
+  static app::SessionOptions withAddon(fs::path addon) {
+    app::SessionOptions o;
+    o.addonDir = std::move(addon);
+    return o;
+  }
 };
 
 TEST(Layout, FormAndPageAsLaidOut) {
   Opened t;
-  ASSERT_EQ(t.code, 0) << t.err();
+  ASSERT_EQ(t.code(), 0) << t.err();
   Window& w = t.toolbar();
   EXPECT_TRUE(w.palette) << "the toolbar carries no title";
   EXPECT_FALSE(w.mouseActivate);
@@ -65,7 +59,7 @@ TEST(Layout, FormAndPageAsLaidOut) {
 
 TEST(Layout, TabBoxOneIsAttachableEmptyAndNeverShown) {
   Opened t("open-toolbar\ntab 2\ntab 3\ntab 4\ntab 1\n");
-  ASSERT_EQ(t.code, 0) << t.err();
+  ASSERT_EQ(t.code(), 0) << t.err();
   Node& box = t.object("tabBox1");
   EXPECT_TRUE(box.children.empty());
   EXPECT_FALSE(box.visible);
@@ -75,7 +69,7 @@ TEST(Layout, TabBoxOneIsAttachableEmptyAndNeverShown) {
 
 TEST(Layout, FirstChildrenAreTheLabels) {
   Opened t;
-  ASSERT_EQ(t.code, 0) << t.err();
+  ASSERT_EQ(t.code(), 0) << t.err();
   for (int n = 1; n <= 6; ++n) {
     Node& b = t.object("ToolButton" + std::to_string(n));
     ASSERT_FALSE(b.children.empty());
@@ -92,7 +86,7 @@ TEST(Layout, FirstChildrenAreTheLabels) {
 
 TEST(Layout, ButtonsFitInNinePointFourThousandTwipsAndTheStatusLineRunsOn) {
   Opened t;
-  ASSERT_EQ(t.code, 0) << t.err();
+  ASSERT_EQ(t.code(), 0) << t.err();
   host::Twips rightmost = 0;
   int buttons = 0;
   for (const char* box : {"tabBox2", "tabBox3", "tabBox4"})
@@ -109,7 +103,7 @@ TEST(Layout, ButtonsFitInNinePointFourThousandTwipsAndTheStatusLineRunsOn) {
 
 TEST(Layout, FourTabRecordsSideBySideWithTheTableLabels) {
   Opened t;
-  ASSERT_EQ(t.code, 0) << t.err();
+  ASSERT_EQ(t.code(), 0) << t.err();
   Node& strip = t.object("tab1");
   ASSERT_EQ(strip.children.size(), 4u);
   const char* labels[] = {"Hide", "Layout", "Design", "Tools"};
@@ -132,14 +126,13 @@ TEST(Layout, FourTabRecordsSideBySideWithTheTableLabels) {
 class AddonWithLabels {
  public:
   explicit AddonWithLabels(const std::string& labels) {
-    fs::create_directories(dir);
     for (const auto& e : fs::directory_iterator(VTB_ADDON_DIR))
       fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
     std::string cmd = std::string(VTB_MKTABLABEL) + " '" + (dir / "TABLABEL.DB").string() + "' " + labels;
     made = std::system(cmd.c_str()) == 0;
   }
-  ~AddonWithLabels() { fs::remove_all(dir); }
-  fs::path dir = fs::temp_directory_path() / ("vtb-addon-" + std::to_string(::getpid()));
+  testing::TempDir tmp{"vtb-addon"};
+  fs::path dir = tmp.path();
   bool made = false;
 };
 
@@ -148,7 +141,7 @@ TEST(Layout, AShortTableKeepsItsRowsAndFillsTheRestFromTheBuiltInLabels) {
   ASSERT_TRUE(addon.made);
   Opened t("open-toolbar\nexpect dialog errorShow Error \"Table :VTB:TABLABEL.DB holds 2 rows; 4 are needed\"\n",
            addon.dir);
-  EXPECT_EQ(t.code, 0) << t.err();
+  EXPECT_EQ(t.code(), 0) << t.err();
   Node& strip = t.object("tab1");
   ASSERT_EQ(strip.children.size(), 4u);
   const char* labels[] = {"One", "Two", "Design", "Tools"};
@@ -160,7 +153,7 @@ TEST(Layout, TheTablesLabelsAreHostText) {
   AddonWithLabels addon("Größe Layout Design '€uro'");
   ASSERT_TRUE(addon.made);
   Opened t("open-toolbar\nexpect none dialog\n", addon.dir);
-  EXPECT_EQ(t.code, 0) << t.err();
+  EXPECT_EQ(t.code(), 0) << t.err();
   Node& strip = t.object("tab1");
   ASSERT_EQ(strip.children.size(), 4u);
   EXPECT_EQ(strip.children[0]->child("Tab1_Inactive")->child("TabLabel1")->text,

@@ -24,6 +24,7 @@
 #include "host/emu/host.h"
 #include "host/emu/module_file.h"
 #include "host/module.h"
+#include "temp_dir.h"
 
 namespace host::emu {
 namespace {
@@ -144,22 +145,18 @@ std::string withoutSections(const std::string& b) {
 class ModuleLoading : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vtb-modules-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root / "ADDON");
     rewrite(file(), builtModule());
     h.world().mapDrive('C', root);
     h.world().setAlias("VTB", "C:\\ADDON");
   }
-  void TearDown() override {
-    h.closeAll();
-    fs::remove_all(root);
-  }
+  void TearDown() override { h.closeAll(); }
   fs::path file() const { return root / "ADDON" / "VANTORIX.FDL"; }
   Window* open() { return h.openForm(":VTB:VANTORIX"); }
 
-  fs::path root;
+  vantorix::testing::TempDir tmp{"vtb-modules"};
+  fs::path root = tmp.path();
   Host h;
 };
 
@@ -358,9 +355,9 @@ TEST(ModuleMutants, NoMutantEndsTheProcess) {
       {0, sizeof(Elf64_Ehdr)}, {elf.phoff, elf.phsize}, {elf.dynamic, elf.dynsize}, {elf.dynsym, elf.dynsymsize}};
   const std::uint64_t values[] = {0, 1, 0xff, 0x7fffffff, 0xffffffff, 16u << 20, ~std::uint64_t{0}, good.size()};
   std::mt19937_64 random(20240611);
-  std::string tmpl = (fs::temp_directory_path() / "vtb-mutants-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const fs::path file = fs::path(tmpl) / "VANTORIX.FDL";
+  vantorix::testing::TempDir tmp("vtb-mutants");
+  ASSERT_FALSE(tmp.path().empty());
+  const fs::path file = tmp.path() / "VANTORIX.FDL";
 
   std::map<std::string, int> outcomes;
   {
@@ -409,7 +406,6 @@ TEST(ModuleMutants, NoMutantEndsTheProcess) {
       ++outcomes[outcome];
     }
   }
-  fs::remove_all(tmpl);
   for (const auto& [outcome, n] : outcomes) {
     std::cout << "  " << outcome << ": " << n << "\n";
     RecordProperty(outcome, n);

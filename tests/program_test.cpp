@@ -3,10 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
@@ -26,8 +32,8 @@ std::string slurp(const fs::path& p) {
 // Runs the program with ARGS (our own words, single-quoted) and collects both streams. With
 // INPUT, the program's standard input is a pipe that INPUT comes through.
 Result program(const std::string& args, const char* input = nullptr) {
-  fs::path dir = fs::temp_directory_path() / ("vtb-program-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  testing::TempDir tmp("vtb-program");
+  const fs::path& dir = tmp.path();
   std::string feed;
   if (input) {
     std::ofstream(dir / "in", std::ios::binary) << input;
@@ -40,21 +46,35 @@ Result program(const std::string& args, const char* input = nullptr) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = slurp(dir / "out");
   r.err = slurp(dir / "err");
-  fs::remove_all(dir);
   return r;
 }
 
-TEST(Program, EveryExampleSessionPasses) {
-  int played = 0;
-  for (const auto& e : fs::directory_iterator(fs::path(VTB_SOURCE_DIR) / "examples")) {
-    if (e.path().extension() != ".session") continue;
-    ++played;
-    auto r = program("run '" + e.path().string() + "'");
-    EXPECT_EQ(r.code, 0) << e.path() << "\n" << r.err;
-    EXPECT_FALSE(r.out.empty()) << e.path();
-  }
-  EXPECT_GT(played, 0) << "no example sessions found";
+const fs::path kExamples = fs::path(VTB_SOURCE_DIR) / "examples";
+
+// The example sessions' file names, in order.
+std::vector<std::string> exampleSessions() {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(kExamples))
+    if (e.path().extension() == ".session") files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
 }
+
+// Each example is a test of its own, named for its file, so that a failure says which.
+class Example : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Example, Passes) {
+  auto r = program("run '" + (kExamples / GetParam()).string() + "'");
+  EXPECT_EQ(r.code, 0) << GetParam() << "\n" << r.err;
+  EXPECT_FALSE(r.out.empty()) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Example, ::testing::ValuesIn(exampleSessions()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return testing::caseName(fs::path(info.param).stem().string());
+                         });
+
+TEST(Program, ThereAreExampleSessions) { EXPECT_FALSE(exampleSessions().empty()) << kExamples; }
 
 TEST(Program, DemoPlaysCleanly) {
   auto r = program("demo");
@@ -73,7 +93,8 @@ struct Invocation {
 };
 
 TEST(Program, ConventionsOfTheCommandLine) {
-  fs::path bad = fs::temp_directory_path() / ("vtb-bad-" + std::to_string(::getpid()) + ".session");
+  testing::TempDir tmp("vtb-bad");
+  fs::path bad = tmp.path() / "bad.session";
   std::ofstream(bad) << "open-toolbar\nexpect dock 1 2 3 4\n";
   std::string failing = "run '" + bad.string() + "'";
   const Invocation cases[] = {
@@ -111,12 +132,11 @@ TEST(Program, ConventionsOfTheCommandLine) {
     else
       EXPECT_TRUE(r.err.empty()) << c.args << "\n" << r.err;
   }
-  fs::remove(bad);
 }
 
 TEST(Program, RunReadsFilesAndPipesButNoDirectory) {
-  const fs::path dir = fs::temp_directory_path() / ("vtb-sessions-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  testing::TempDir tmp("vtb-sessions");
+  const fs::path& dir = tmp.path();
   std::ofstream(dir / "ok.session") << "open-toolbar\n";
   const std::string d = dir.string();
   struct Case {
@@ -149,17 +169,16 @@ TEST(Program, RunReadsFilesAndPipesButNoDirectory) {
     else
       EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
   }
-  fs::remove_all(dir);
 }
 
 TEST(Program, DrawWritesAPictureOfTheTab) {
-  fs::path png = fs::temp_directory_path() / ("vtb-draw-" + std::to_string(::getpid()) + ".png");
+  testing::TempDir tmp("vtb-draw");
+  fs::path png = tmp.path() / "tab3.png";
   auto r = program("draw --tab 3 --scale 2 -o '" + png.string() + "'");
   EXPECT_EQ(r.code, 0) << r.err;
   std::string bytes = slurp(png);
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
-  fs::remove(png);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "app/run/kept_run.h"
 #include "app/run/session.h"
 
 namespace vantorix::testing {
@@ -40,6 +42,25 @@ inline Run play(std::string_view text, app::TranscriptFormat format) {
   options.format = format;
   return play(text, options);
 }
+
+// A run whose host is kept for a look afterwards, on the built add-on unless OPTIONS name another.
+class Kept : public app::KeptRun {
+ public:
+  explicit Kept(std::string_view text, app::SessionOptions options = {})
+      : app::KeptRun(text, withAddon(std::move(options)), "test.session") {}
+  Kept(std::string_view text, app::TranscriptFormat format) : Kept(text, formatted(format)) {}
+
+ private:
+  static app::SessionOptions withAddon(app::SessionOptions o) {
+    if (o.addonDir.empty()) o.addonDir = VTB_ADDON_DIR;
+    return o;
+  }
+  static app::SessionOptions formatted(app::TranscriptFormat format) {
+    app::SessionOptions o;
+    o.format = format;
+    return o;
+  }
+};
 
 // A session whose every expectation must hold.
 #define EXPECT_SESSION_PASSES(text)                                                      \

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace vantorix {
 namespace {
 
@@ -25,15 +27,8 @@ std::string slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class TabLabelBuild : public testing::Test {
+class TabLabelBuild : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vtb-tablabel-build-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs mktablabel as the build does, into RUN/TABLABEL.DB (the same file name every run, as
   // the name goes into the header), with SOURCE_DATE_EPOCH set to EPOCH or unset when EPOCH is
   // null. Gives the exit code; the table's bytes land in bytes_, mktablabel's words in err_.
@@ -49,7 +44,8 @@ class TabLabelBuild : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path dir_;
+  vantorix::testing::TempDir tmp_{"vtb-tablabel-build"};
+  const fs::path dir_ = tmp_.path();
   std::string bytes_, err_;
 };
 

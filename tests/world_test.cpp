@@ -1,5 +1,6 @@
 // Host paths on virtual drives: aliases, case, and never a step above a drive root.
 #include "host/emu/world.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@ namespace fs = std::filesystem;
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("vtb-world-" + std::to_string(::getpid()));
     fs::create_directories(root / "c" / "Work" / "Sub");
     fs::create_directories(root / "d");
     std::ofstream(root / "c" / "Work" / "Orders.fsl") << "form";
@@ -23,8 +23,8 @@ class WorldTest : public ::testing::Test {
     world.mapDrive('D', root / "d");
     world.setAlias("WORK", "C:\\WORK");
   }
-  void TearDown() override { fs::remove_all(root); }
-  fs::path root;
+  vantorix::testing::TempDir tmp{"vtb-world"};
+  fs::path root = tmp.path();
   World world;
 };
 

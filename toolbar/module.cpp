@@ -10,11 +10,16 @@
 
 namespace vantorix {
 
+namespace {
+// The toolbar's status line, as the tool buttons are given it.
+void writeStatus(void* toolbar, std::string_view text) { static_cast<Toolbar*>(toolbar)->setStatusBarXcm(text); }
+}  // namespace
+
 Toolbar::Toolbar(host::Form self)
     : form_(self),
       tabStrip_(std::make_unique<TabStrip>(*this)),
       zoomButton_(std::make_unique<ZoomButton>(*this)),
-      toolBox_(std::make_unique<ToolBox>(*this)) {
+      toolBox_(std::make_unique<ToolBox>(StatusLine{&writeStatus, this})) {
   bindFrame();
   tabStrip_->bind(form_);
   zoomButton_->bind(form_);
@@ -24,6 +29,14 @@ Toolbar::Toolbar(host::Form self)
 }
 
 Toolbar::~Toolbar() = default;
+
+// The zoom button shows the design's zoom while tab 3 is up, and its timer stops elsewhere.
+void Toolbar::tabChanged(int tab) {
+  if (tab == 3)
+    zoomButton_->setZoomTimerXcm();
+  else
+    zoomButton_->killZoomTimerXcm();
+}
 
 namespace {
 std::unique_ptr<host::FormCode> create(host::Form self) { return std::make_unique<Toolbar>(self); }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "commands/zoom.h"
 #include "host/event.h"
 #include "toolbar/toolbar.h"
 
@@ -72,10 +71,7 @@ void TabStrip::handleTabClickXcm() {
     moveToY(statusBar, 40);
     moveTo(self_, 0, 0);
   }
-  if (t_.nextTabUI.recno() == 3)
-    t_.zoomButton().setZoomTimerXcm();
-  else
-    t_.zoomButton().killZoomTimerXcm();
+  t_.tabChanged(t_.nextTabUI.recno());
   t_.nextTabUI.object("tab1_Inactive").hide();
   UIObject active = t_.nextTabUI.object("tab1_Active");
   active.show();

@@ -10,7 +10,8 @@ class TabStrip {
  public:
   explicit TabStrip(Toolbar& toolbar);
   void bind(host::Form& form);
-  // Selects the tab whose record nextTabUI holds.
+  // Selects the tab whose record nextTabUI holds, and tells the toolbar (Toolbar::tabChanged)
+  // while it reshapes it.
   void handleTabClickXcm();
 
  private:

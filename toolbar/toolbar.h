@@ -16,11 +16,6 @@ class TabStrip;
 class ZoomButton;
 class ToolBox;
 
-// Menu actions the toolbar sends by name.
-inline constexpr int MenuPropertiesDesigner = 7329;
-inline constexpr int MenuPropertiesHorizontalRuler = 7309;
-inline constexpr int MenuPropertiesVerticalRuler = 7310;
-
 class Toolbar : public host::FormCode {
  public:
   explicit Toolbar(host::Form self);
@@ -35,6 +30,10 @@ class Toolbar : public host::FormCode {
   std::string formOrReportS;
   host::Form fSelf;
   std::array<std::string, 4> commandsNotNeedingFormFocusAYS;
+
+  // What follows the tab strip's selection of TAB, told by the strip: the zoom button's timer
+  // runs while tab 3 is up. Defined in module.cpp, which ties the parts together.
+  void tabChanged(int tab);
 
   // Docking and the status line.
   void setVantorixPositionXcm(int tabClickN);
@@ -52,9 +51,6 @@ class Toolbar : public host::FormCode {
   void centerVertXcm();
 
   host::Form& form() { return form_; }
-  TabStrip& tab1() { return *tabStrip_; }
-  ZoomButton& zoomButton() { return *zoomButton_; }
-  ToolBox& tabBox4() { return *toolBox_; }
 
  private:
   void bindFrame();

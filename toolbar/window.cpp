@@ -1,6 +1,7 @@
 // The toolbar window's frame: opening, closing, docking every 300 ms, refusing a directory
 // change, and the status line.
 #include "host/event.h"
+#include "host/menus.h"
 #include "toolbar/toolbar.h"
 
 namespace vantorix {

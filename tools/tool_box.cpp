@@ -8,7 +8,7 @@ using host::Event;
 using host::EventKind;
 using host::UIObject;
 
-ToolBox::ToolBox(Toolbar& toolbar) : buttons_(toolbar, registry_) {}
+ToolBox::ToolBox(StatusLine status) : buttons_(status, registry_) {}
 
 void ToolBox::bind(host::Form& form) {
   // Runs while the toolbar opens, though the box is hidden: the buttons need their slots then.

@@ -6,11 +6,9 @@
 
 namespace vantorix {
 
-class Toolbar;
-
 class ToolBox {
  public:
-  explicit ToolBox(Toolbar& toolbar);
+  explicit ToolBox(StatusLine status);
   void bind(host::Form& form);
 
   ToolRegistry& registry() { return registry_; }

@@ -5,7 +5,6 @@
 
 #include "host/dialogs.h"
 #include "host/event.h"
-#include "toolbar/toolbar.h"
 #include "tools/registry.h"
 
 namespace vantorix {
@@ -63,11 +62,11 @@ std::string typeOfFilter(std::string_view fileFilters) {
 }
 }  // namespace
 
-ToolButtons::ToolButtons(Toolbar& toolbar, ToolRegistry& registry) : t_(toolbar), r_(registry) {}
+ToolButtons::ToolButtons(StatusLine status, ToolRegistry& registry) : status_(status), r_(registry) {}
 
 void ToolButtons::bind(host::Form& form) {
   box_ = form.object("tabBox4");
-  form.on("tabBox4", EventKind::MouseExit, [this](UIObject, Event&) { t_.setStatusBarXcm(""); });
+  form.on("tabBox4", EventKind::MouseExit, [this](UIObject, Event&) { status_(""); });
   for (int n = 1; n <= kToolSlots; ++n) {
     std::string me = "tabBox4." + buttonName(n);
     form.on(me, EventKind::MouseEnter, [this](UIObject self, Event&) { setButtonStatusBarXcm(self.name()); });
@@ -100,9 +99,9 @@ void ToolButtons::setToolButtonsXcm() {
 void ToolButtons::setButtonStatusBarXcm(std::string_view buttonNameS) {
   int n = slotOf(buttonNameS);
   if (n && r_.toolDefinedAYL[at(n)])
-    t_.setStatusBarXcm(r_.toolTypeAYS[at(n)] + " : " + r_.toolFileAYS[at(n)]);
+    status_(r_.toolTypeAYS[at(n)] + " : " + r_.toolFileAYS[at(n)]);
   else
-    t_.setStatusBarXcm(kUndefinedStatus);
+    status_(kUndefinedStatus);
 }
 
 bool ToolButtons::isButtonActiveLcm(std::string_view buttonNameS) const {

@@ -7,12 +7,19 @@
 
 namespace vantorix {
 
-class Toolbar;
 class ToolRegistry;
+
+// How the buttons write the toolbar's status line, the one thing of the toolbar they use: a
+// routine and the object it writes through.
+struct StatusLine {
+  void (*write)(void* owner, std::string_view text);
+  void* owner;
+  void operator()(std::string_view text) const { write(owner, text); }
+};
 
 class ToolButtons {
  public:
-  ToolButtons(Toolbar& toolbar, ToolRegistry& registry);
+  ToolButtons(StatusLine status, ToolRegistry& registry);
   // The buttons' handlers and the tab box's mouseExit.
   void bind(host::Form& form);
 
@@ -23,7 +30,7 @@ class ToolButtons {
   void runActionXcm(std::string_view buttonNameS);
 
  private:
-  Toolbar& t_;
+  StatusLine status_;
   ToolRegistry& r_;
   host::UIObject box_;  // tabBox4
 };

@@ -255,7 +255,7 @@ void Session::playDragObject(const Line& line) {
 
 void Session::playHostMenu(const Line& line) {
   auto named = std::find_if(std::begin(kMenuConstants), std::end(kMenuConstants),
-                            [&](const NamedConstant& c) { return host::emu::equalsNoCase(c.name, arg(line, 1)); });
+                            [&](const host::MenuConstant& c) { return host::emu::equalsNoCase(c.name, arg(line, 1)); });
   int action = named != std::end(kMenuConstants) ? named->value : static_cast<int>(number(line.words[1]));
   host_->announce(toolbar(), action);
 }

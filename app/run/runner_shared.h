@@ -20,6 +20,7 @@
 #include "app/run/suggest.h"
 #include "host/emu/code_page.h"
 #include "host/emu/designer.h"
+#include "host/menus.h"
 #include "host/profile/profile_file.h"
 #include "app/run/session.h"
 
@@ -32,41 +33,8 @@ struct SessionStop {
   std::string message;
 };
 
-struct NamedConstant {
-  std::string_view name;
-  int value;
-};
-// The menu constants the toolbar knows by name, and those the host announces.
-constexpr NamedConstant kMenuConstants[] = {
-    {"MenuChangingWork", host::MenuChangingWork},
-    {"MenuChangingPriv", host::MenuChangingPriv},
-    {"MenuEditUndo", 150},
-    {"MenuDesignDuplicate", 7202},
-    {"MenuDesignBringFront", 7203},
-    {"MenuDesignSendBack", 7204},
-    {"MenuAlignLeft", 7205},
-    {"MenuAlignRight", 7206},
-    {"MenuAlignCenter", 7207},
-    {"MenuAlignTop", 7208},
-    {"MenuAlignBottom", 7209},
-    {"MenuAlignMiddle", 7210},
-    {"MenuSizeMinWidth", 7217},
-    {"MenuSizeMinHeight", 7218},
-    {"MenuSizeMaxWidth", 7220},
-    {"MenuSizeMaxHeight", 7221},
-    {"MenuSpaceHorz", 7223},
-    {"MenuSpaceVert", 7224},
-    {"MenuPropertiesZoom25", 7301},
-    {"MenuPropertiesZoom50", 7302},
-    {"MenuPropertiesZoom100", 7303},
-    {"MenuPropertiesZoom200", 7304},
-    {"MenuPropertiesZoom400", 7305},
-    {"MenuPropertiesHorizontalRuler", 7309},
-    {"MenuPropertiesVerticalRuler", 7310},
-    {"MenuPropertiesDesigner", 7329},
-    {"MenuFormPageNext", 7453},
-    {"MenuFormPagePrevious", 7454},
-};
+// The menu constants a session may name in `host-menu`: the host's own table.
+using host::kMenuConstants;
 
 // The effect kinds that wait in queues for expectations.
 constexpr EffectKind kQueuedKinds[] = {EffectKind::Sent,        EffectKind::Dialog, EffectKind::Wrote,

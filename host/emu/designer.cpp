@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/emu/host.h"
+#include "host/menus.h"
 #include "host/types.h"
 
 namespace host::emu {
@@ -36,22 +37,22 @@ struct Command {
 
 // clang-format off
 constexpr Command kCommands[] = {
-    {150,  "Undo",               Kind::Undo},
-    {7202, "Duplicate",          Kind::Duplicate},
-    {7203, "Bring to Front",     Kind::Front},
-    {7204, "Send to Back",       Kind::Back},
-    {7205, "Align Left",         Kind::Align, Axis::X, Edge::Start},
-    {7206, "Align Right",        Kind::Align, Axis::X, Edge::End},
-    {7207, "Align Center",       Kind::Align, Axis::X, Edge::Middle},
-    {7208, "Align Top",          Kind::Align, Axis::Y, Edge::Start},
-    {7209, "Align Bottom",       Kind::Align, Axis::Y, Edge::End},
-    {7210, "Align Middle",       Kind::Align, Axis::Y, Edge::Middle},
-    {7217, "Minimum Width",      Kind::Size,  Axis::X, Edge::Start, Extreme::Min},
-    {7218, "Minimum Height",     Kind::Size,  Axis::Y, Edge::Start, Extreme::Min},
-    {7220, "Maximum Width",      Kind::Size,  Axis::X, Edge::Start, Extreme::Max},
-    {7221, "Maximum Height",     Kind::Size,  Axis::Y, Edge::Start, Extreme::Max},
-    {7223, "Space Horizontally", Kind::Space, Axis::X},
-    {7224, "Space Vertically",   Kind::Space, Axis::Y},
+    {MenuEditUndo,          "Undo",               Kind::Undo},
+    {MenuDesignDuplicate,   "Duplicate",          Kind::Duplicate},
+    {MenuDesignBringFront,  "Bring to Front",     Kind::Front},
+    {MenuDesignSendBack,    "Send to Back",       Kind::Back},
+    {MenuAlignLeft,         "Align Left",         Kind::Align, Axis::X, Edge::Start},
+    {MenuAlignRight,        "Align Right",        Kind::Align, Axis::X, Edge::End},
+    {MenuAlignCenter,       "Align Center",       Kind::Align, Axis::X, Edge::Middle},
+    {MenuAlignTop,          "Align Top",          Kind::Align, Axis::Y, Edge::Start},
+    {MenuAlignBottom,       "Align Bottom",       Kind::Align, Axis::Y, Edge::End},
+    {MenuAlignMiddle,       "Align Middle",       Kind::Align, Axis::Y, Edge::Middle},
+    {MenuSizeMinWidth,      "Minimum Width",      Kind::Size,  Axis::X, Edge::Start, Extreme::Min},
+    {MenuSizeMinHeight,     "Minimum Height",     Kind::Size,  Axis::Y, Edge::Start, Extreme::Min},
+    {MenuSizeMaxWidth,      "Maximum Width",      Kind::Size,  Axis::X, Edge::Start, Extreme::Max},
+    {MenuSizeMaxHeight,     "Maximum Height",     Kind::Size,  Axis::Y, Edge::Start, Extreme::Max},
+    {MenuSpaceHorz,         "Space Horizontally", Kind::Space, Axis::X},
+    {MenuSpaceVert,         "Space Vertically",   Kind::Space, Axis::Y},
 };
 // clang-format on
 

@@ -16,6 +16,7 @@
 #include "host/emu/code_page.h"
 #include "host/emu/designer.h"
 #include "host/emu/tables.h"
+#include "host/menus.h"
 
 extern char** environ;
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "host/menus.h"
 #include "host/types.h"
 
 namespace host::emu {
@@ -14,48 +15,48 @@ constexpr MenuItemDef kFile[] = {
     {"&Save",                 kMenuFileSave},
 };
 constexpr MenuItemDef kEdit[] = {
-    {"&Undo",                 150},
+    {"&Undo",                 MenuEditUndo},
 };
 constexpr MenuItemDef kDesign[] = {
-    {"Bring to &Front",       7203},
-    {"Send to &Back",         7204},
-    {"D&uplicate",            7202},
+    {"Bring to &Front",       MenuDesignBringFront},
+    {"Send to &Back",         MenuDesignSendBack},
+    {"D&uplicate",            MenuDesignDuplicate},
 };
 constexpr MenuItemDef kAlign[] = {
-    {"Align &Left",           7205},
-    {"Align &Right",          7206},
-    {"Align &Center",         7207},
-    {"Align &Top",            7208},
-    {"Align B&ottom",         7209},
-    {"Align &Middle",         7210},
+    {"Align &Left",           MenuAlignLeft},
+    {"Align &Right",          MenuAlignRight},
+    {"Align &Center",         MenuAlignCenter},
+    {"Align &Top",            MenuAlignTop},
+    {"Align B&ottom",         MenuAlignBottom},
+    {"Align &Middle",         MenuAlignMiddle},
 };
 constexpr MenuItemDef kSize[] = {
-    {"Minimum &Width",        7217},
-    {"Minimum &Height",       7218},
-    {"Ma&ximum Width",        7220},
-    {"Maximum H&eight",       7221},
-    {"Space Hori&zontally",   7223},
-    {"Space &Vertically",     7224},
+    {"Minimum &Width",        MenuSizeMinWidth},
+    {"Minimum &Height",       MenuSizeMinHeight},
+    {"Ma&ximum Width",        MenuSizeMaxWidth},
+    {"Maximum H&eight",       MenuSizeMaxHeight},
+    {"Space Hori&zontally",   MenuSpaceHorz},
+    {"Space &Vertically",     MenuSpaceVert},
 };
 constexpr MenuItemDef kForm[] = {
     {"Compi&le",              kMenuFormCompile},
     {"&Deliver",              kMenuFormDeliver},
-    {"&Next Page",            7453},
-    {"&Previous Page",        7454},
+    {"&Next Page",            MenuFormPageNext},
+    {"&Previous Page",        MenuFormPagePrevious},
 };
 constexpr MenuItemDef kProgram[] = {
-    {"&Compile with Debug",   kMenuCompileWithDebug,  Check::Toggle},
-    {"Com&pile with Debug",   kMenuCompileWithDebug2, Check::Toggle},
+    {"&Compile with Debug",   kMenuCompileWithDebug,          Check::Toggle},
+    {"Com&pile with Debug",   kMenuCompileWithDebug2,         Check::Toggle},
 };
 constexpr MenuItemDef kProperties[] = {
-    {"25 %",                  7301, Check::Radio},
-    {"50 %",                  7302, Check::Radio},
-    {"100 %",                 7303, Check::Radio},
-    {"200 %",                 7304, Check::Radio},
-    {"400 %",                 7305, Check::Radio},
-    {"&Horizontal Ruler",     7309, Check::Toggle},
-    {"&Vertical Ruler",       7310, Check::Toggle},
-    {"&Designer...",          7329},
+    {"25 %",                  MenuPropertiesZoom25,           Check::Radio},
+    {"50 %",                  MenuPropertiesZoom50,           Check::Radio},
+    {"100 %",                 MenuPropertiesZoom100,          Check::Radio},
+    {"200 %",                 MenuPropertiesZoom200,          Check::Radio},
+    {"400 %",                 MenuPropertiesZoom400,          Check::Radio},
+    {"&Horizontal Ruler",     MenuPropertiesHorizontalRuler,  Check::Toggle},
+    {"&Vertical Ruler",       MenuPropertiesVerticalRuler,    Check::Toggle},
+    {"&Designer...",          MenuPropertiesDesigner},
 };
 constexpr MenuDef kMenus[] = {
     {"&File",       kFile},

@@ -38,10 +38,6 @@ inline constexpr int UserError = userError;
 inline constexpr int MenuChecked = 0x0008;
 inline constexpr int MenuEnabled = 0x0001;
 
-// Menu actions the host itself announces to forms.
-inline constexpr int MenuChangingWork = 9001;
-inline constexpr int MenuChangingPriv = 9002;
-
 enum class MouseShape { Arrow, IBeam, Wait, Cross };
 inline constexpr MouseShape MouseArrow = MouseShape::Arrow;
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/temp_dir.h"
 #include "tools-dev/mktablabel/tab_label_writer.h"
 
 namespace host::paradox::test {
@@ -27,12 +28,14 @@ std::string readFile(const std::filesystem::path& file) {
 }
 
 std::filesystem::path scratchPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("vtb-paradox-" + std::to_string(::getpid()) + "-" + name);
+  // One folder for the run's scratch files, removed when the run ends.
+  static const vantorix::testing::TempDir dir("vtb-paradox");
+  return dir.path() / name;
 }
 
 std::string writtenTable(const std::vector<std::string>& labels) {
   const std::filesystem::path file =
-      scratchPath(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
+      scratchPath("vtb-paradox-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
   const std::string why = tools::mktablabel::writeTabLabelTable(file, labels);
   if (!why.empty()) throw std::runtime_error("writing a test table: " + why);
   std::string image = readFile(file);

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/temp_dir.h"
+
 namespace host::profile {
 namespace {
 
@@ -77,22 +79,18 @@ constexpr int kChildSkipped = 77;
 
 class ProfileFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vtb-profile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    file_ = dir_ / "app.ini";
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+  // A test may have taken the folder's rights away; the folder goes with them given back.
   void TearDown() override {
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
   }
   // The folder holds exactly the profile file: no temporary left over.
   void expectOnlyTheFile() const { EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"app.ini"}); }
 
-  fs::path dir_;
-  fs::path file_;
+  vantorix::testing::TempDir tmp_{"vtb-profile"};
+  fs::path dir_ = tmp_.path();
+  fs::path file_ = dir_ / "app.ini";
 };
 
 TEST_F(ProfileFile, WritesCreateAndExtendTheFile) {
