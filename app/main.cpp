@@ -23,7 +23,7 @@ namespace {
 
 using namespace vantorix::app;
 
-constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM]
+constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM] [--update-drawings]
        vantorix demo [--json] [--root DIR] [--keep] [--print]
        vantorix draw [--tab N] [--scale K] [--form toolbar|about] -o FILE.png
        vantorix names [markdown]
@@ -55,6 +55,8 @@ help session  prints the session language: its commands and expectations.
 --keep          keep the temporary drive C: and print where it is
 --write-viewer  a real program that the host starts for "write" (the readme viewer),
                 given the document's real path as its one argument
+--update-drawings  "expect drawing" writes its golden PNG (a missing one too) instead
+                of comparing with it
 
 Where to go on: the session language is printed by "vantorix help session" and described
 in the README (section "The program"); examples/ holds sessions to start from; "vantorix
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
     };
     if (s == "--json") {
       a.options.format = TranscriptFormat::Json;
+    } else if (s == "--update-drawings") {
+      a.options.updateDrawings = true;
     } else if (s == "--keep") {
       a.options.keep = true;
     } else if (s == "--root") {
