@@ -81,16 +81,16 @@ std::string sceneJson(const Host& host, const std::deque<std::string>& transcrip
     json j{{"id", w.id},
            {"name", shown(w.name())},
            {"title", shown(w.title)},
-           {"x", w.pos.x},
-           {"y", w.pos.y},
-           {"w", w.pos.w},
-           {"h", w.pos.h},
+           {"x", w.shownPos().x},
+           {"y", w.shownPos().y},
+           {"w", w.shownPos().w},
+           {"h", w.shownPos().h},
            {"palette", w.palette},
            {"active", &w == active},
            {"blocked", host.desktop().blocked(w)},
            {"design", w.isDesign() && !w.def},
            {"module", w.def != nullptr},
-           {"form", node(w, *w.form, w.selection)}};
+           {"form", node(w, *w.shownForm(), w.selection)}};
     if (w.dialog) {
       j["dialog"] = {{"kind", w.dialog->request.kind}, {"text", shown(w.dialog->request.text)}};
       j["modal"] = &w == modal;

@@ -379,7 +379,7 @@ std::int64_t imageSide(Twips t, int scale) {
 std::pair<int, int> drawingSize(const host::emu::Window& window, int scale) {
   bool design = window.isDesign() && !window.def;
   std::int64_t bar = design ? imageSide(kTitleBarHeight, scale) : 0;
-  std::int64_t w = imageSide(window.pos.w, scale), h = imageSide(window.pos.h, scale) + bar;
+  std::int64_t w = imageSide(window.shownPos().w, scale), h = imageSide(window.shownPos().h, scale) + bar;
   return {static_cast<int>(std::min<std::int64_t>(w, INT32_MAX)), static_cast<int>(std::min<std::int64_t>(h, INT32_MAX))};
 }
 
@@ -390,14 +390,14 @@ Surface drawSurface(const host::emu::Window& window, const DrawOptions& options,
     error = "the scale must be at least 1, not " + std::to_string(options.scale);
     return nullptr;
   }
-  if (window.pos.w <= 0 || window.pos.h <= 0) {
+  if (window.shownPos().w <= 0 || window.shownPos().h <= 0) {
     error = "the window has no area";
     return nullptr;
   }
   // A design window is drawn with its caption above the form, as the desktop shows it.
   bool design = window.isDesign() && !window.def;
   std::int64_t bar = design ? imageSide(kTitleBarHeight, options.scale) : 0;
-  std::int64_t w = imageSide(window.pos.w, options.scale), h = imageSide(window.pos.h, options.scale) + bar;
+  std::int64_t w = imageSide(window.shownPos().w, options.scale), h = imageSide(window.shownPos().h, options.scale) + bar;
   if (w > kMaxImageSide || h > kMaxImageSide) {
     error = "the picture would be " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
             std::to_string(kMaxImageSide) + " a side";

@@ -263,7 +263,10 @@ void Host::setScreenUpdatesDelayed(bool delayed) {
   // shows them as they are.
   if (delayed && !updatesDelayed_) {
     for (Window* w : desktop_.stack())
-      if (w->def && w->form) w->frozen = copyOfLooks(*w->form);
+      if (w->def && w->form) {
+        w->frozen = copyOfLooks(*w->form);
+        w->frozenPos = w->pos;
+      }
   } else if (!delayed) {
     for (Window* w : desktop_.stack()) w->frozen.reset();
   }

@@ -49,6 +49,7 @@ struct Window {
   int waits = 0;                         // handlers of this form suspended in wait()
   // While screen updates are delayed: the form as it looked when the delay began.
   std::unique_ptr<Node> frozen;
+  Rect frozenPos;
 
   // Where the desktop keeps it: its place in the screen stack and in the activation history.
   std::list<Window*>::iterator stackAt;
@@ -61,6 +62,7 @@ struct Window {
   const std::string& name() const { return title.empty() && form ? form->name : title; }
   // What the screen shows of the form: as it stands, or as it was when updates were delayed.
   const Node* shownForm() const { return frozen ? frozen.get() : form.get(); }
+  const Rect& shownPos() const { return frozen ? frozenPos : pos; }
 };
 
 }  // namespace host::emu
