@@ -76,7 +76,7 @@ struct LookCase {
 const LookCase kLookCases[] = {
     {"a font that differs", "expect look StatusBar font \"Arial 7\"", 1, "got \"Arial 7 bold\""},
     {"a size that differs", "expect size \"Align Left\" 435 400", 1, "got 435 390"},
-    {"a picture that differs", "expect look \"picture of Undo\" picture 20x20x8", 1, "got \"20x17x8\""},
+    {"a picture that differs", "expect look \"picture of Undo\" picture 20x20x8", 1, "got 20x17x8"},
     {"stacking the other way", "expect above \"Align Left\" \"Align Right\"", 1,
      "got \"Align Right\" above \"Align Left\""},
     {"windows the other way", "form \"Form : A\" design\nexpect above VANTORIX \"Form : A\"", 1,
@@ -85,8 +85,8 @@ const LookCase kLookCases[] = {
      "the looks are fill, color, frame, font, picture, visible, pushed"},
     {"a name that names nothing", "expect look \"Align Lft\" fill LightGray", 2, "Align Left"},
     {"the picture of a button without one", "expect look \"picture of ToolButton1\" picture none", 2,
-     "\"ToolButton1\" has no picture"},
-    {"the label of a button that has none", "expect size \"label of Undo\" 1 1", 2, "\"Undo\" has no label"},
+     "ToolButton1 has no picture"},
+    {"the label of a button that has none", "expect size \"label of Undo\" 1 1", 2, "Undo has no label"},
     {"objects of different containers", "expect above \"Align Left\" StatusBar", 2, "different containers"},
 };
 
