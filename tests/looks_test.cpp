@@ -2,6 +2,8 @@
 // stacking, a button held down, and the screen while updates are delayed.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +171,36 @@ expect opened form :WORK:ORDERS.FSL
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out.find("pushed ToolButton2 down"), run.out.rfind("pushed ToolButton2 down")) << run.out;
   EXPECT_NE(run.out.find("pushed ToolButton2 down"), std::string::npos) << run.out;
+}
+
+// The desktop page draws what the host shows: the held button pushed in, and only that one.
+TEST(HeldButton, TheDesktopPageShowsItPushedIn) {
+  std::ostringstream out, err;
+  app::SessionOptions o;
+  o.addonDir = VTB_ADDON_DIR;
+  o.out = &out;
+  o.err = &err;
+  std::string held, released;
+  o.afterLine = [&](const app::SessionLine& line, host::emu::Host& h) {
+    if (line.words[0].text == "hold") held = app::sceneJson(h, {});
+    if (line.words[0].text == "release") released = app::sceneJson(h, {});
+  };
+  app::Session s("t.session", o);
+  ASSERT_EQ(s.run("open-toolbar\ntab 2\nhold \"Send to Back\"\nrelease\n"), 0) << err.str();
+  // The labels of the objects drawn pushed in.
+  std::function<void(const nlohmann::json&, std::vector<std::string>&)> walk = [&](const nlohmann::json& n,
+                                                                                   std::vector<std::string>& into) {
+    if (n.value("pushed", false)) into.push_back(n.value("label", n.value("name", "")));
+    if (n.contains("children"))
+      for (const auto& c : n["children"]) walk(c, into);
+  };
+  auto pushed = [&](const std::string& scene) {
+    std::vector<std::string> found;
+    for (const auto& w : nlohmann::json::parse(scene)["windows"]) walk(w["form"], found);
+    return found;
+  };
+  EXPECT_EQ(pushed(held), std::vector<std::string>{"Send to Back"});
+  EXPECT_EQ(pushed(released), std::vector<std::string>{});
 }
 
 TEST(HeldButton, AReleaseWithNothingHeldOrASessionEndingHeldStopsTheRun) {

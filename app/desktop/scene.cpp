@@ -41,6 +41,7 @@ json node(const Window& w, const Node& n, const std::vector<std::uint32_t>& sele
   // no fill, the host's 15-twip lines.
   json j{{"id", n.id}, {"kind", kindName(n.kind)}, {"x", n.r.x}, {"y", n.r.y}, {"w", n.r.w}, {"h", n.r.h}};
   if (!n.visible) j["visible"] = false;
+  if (n.pushed) j["pushed"] = true;
   if (n.look.fill != host::Transparent) j["fill"] = cssColor(n.look.fill);
   if (n.look.frame != host::Frame::None) j["frame"] = frameName(n.look.frame);
   if (n.look.color != host::Black) j["color"] = cssColor(n.look.color);
