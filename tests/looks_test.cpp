@@ -196,7 +196,8 @@ TEST(HeldButton, TheDesktopPageShowsItPushedIn) {
   };
   auto pushed = [&](const std::string& scene) {
     std::vector<std::string> found;
-    for (const auto& w : nlohmann::json::parse(scene)["windows"]) walk(w["form"], found);
+    const auto parsed = nlohmann::json::parse(scene);
+    for (const auto& w : parsed["windows"]) walk(w["form"], found);
     return found;
   };
   EXPECT_EQ(pushed(held), std::vector<std::string>{"Send to Back"});
