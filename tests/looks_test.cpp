@@ -288,23 +288,28 @@ bool same(const app::Image& a, const app::Image& b) {
   return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
+// Drawn at every effect, the toolbar is the old tab or the new one, never a change half done:
+// the old one until updates resume, the new one from then on.
 TEST(UpdatesDelayed, EveryDrawingDuringATabChangeIsTheOldTabUntilUpdatesResume) {
   for (auto [from, to] : {std::pair{2, 4}, std::pair{3, 2}, std::pair{2, 1}}) {
     SCOPED_TRACE("tab " + std::to_string(from) + " to " + std::to_string(to));
     TabChange t = watchTabChange(from, to);
     ASSERT_FALSE(same(t.before, t.after)) << "the tabs look alike";
-    std::size_t delayed = 0, resumed = 0;
+    ASSERT_GE(t.seen.size(), 5u) << "the change hides, shows and docks";
+    bool changed = false;
     for (std::size_t i = 0; i < t.seen.size(); ++i) {
-      if (t.seen[i].first == "updates" && !delayed) delayed = i + 1;
-      else if (t.seen[i].first == "updates") resumed = i + 1;
+      const auto& [kind, drawing] = t.seen[i];
+      bool old = same(drawing, t.before), now = same(drawing, t.after);
+      EXPECT_TRUE(old || now) << "at effect " << i << " (" << kind << ") the drawing shows the change half done";
+      EXPECT_FALSE(changed && old) << "at effect " << i << " (" << kind << ") the old tab is back";
+      // The screen shows the new tab only once the updates resume.
+      if (now && !changed) {
+        EXPECT_EQ(kind, "updates") << "at effect " << i << " the new tab shows before updates resume";
+      }
+      changed = changed || now;
     }
-    ASSERT_GT(delayed, 0u) << "the change delays no updates";
-    ASSERT_GT(resumed, delayed);
-    // Effects between the delay and its end: the hidden and shown objects, the dock.
-    EXPECT_GE(resumed - delayed, 4u);
-    for (std::size_t i = delayed - 1; i + 1 < resumed; ++i)
-      EXPECT_TRUE(same(t.seen[i].second, t.before)) << "at effect " << i << " (" << t.seen[i].first << ")";
-    EXPECT_TRUE(same(t.seen[resumed - 1].second, t.after)) << "resumed, the screen shows the toolbar as it is";
+    EXPECT_TRUE(same(t.seen.back().second, t.after));
+    EXPECT_EQ(t.seen.back().first, "updates");
   }
 }
 
