@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/desktop/desk.h"
 #include "app/desktop/server.h"
 #include "app/run/session.h"
 
@@ -154,6 +155,56 @@ void HostMoveFloor(benchmark::State& state) {
   state.counters["p99_ms"] = f.p99;
 }
 BENCHMARK(HostMoveFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One move across the Layout tab's buttons, played as the desk plays it (the gesture becomes a
+// line that the runner's table plays) beside the same move as a bare host call, as the desktop
+// made it before it played lines. Both in-process, on the same toolbar; no scene, no drawing.
+void LineVsHostCall(benchmark::State& state) {
+  std::ostringstream out, err;
+  app::SessionOptions o;
+  o.addonDir = VTB_ADDON_DIR;
+  o.out = &out;
+  o.err = &err;
+  app::Session session("bench", o);
+  std::string text = app::desktopOpening(), why;
+  if (!session.prepare(text, why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  app::Desk desk(session, out, text, "");
+  auto& h = session.host();
+  h.recorder().setQueuedKinds({});
+  desk.open(why);
+  desk.take({{"kind", "down"}, {"x", 1300}, {"y", 1060}}, [](app::Failure) {});
+  desk.take({{"kind", "up"}, {"x", 1300}, {"y", 1060}}, [](app::Failure) {});
+  auto xs = columns();
+  std::vector<double> played, bare;
+  for (auto _ : state) {
+    for (int x : xs) {
+      // The bare call there and back, then the same move through the desk, which plays a line
+      // only where what lies under the point changes.
+      const host::emu::Point from = h.pointer();
+      auto t0 = std::chrono::steady_clock::now();
+      h.pointTo({x, kRow});
+      auto t1 = std::chrono::steady_clock::now();
+      h.pointTo(from);
+      auto t2 = std::chrono::steady_clock::now();
+      desk.take({{"kind", "move"}, {"x", x}, {"y", kRow}}, [](app::Failure) {});
+      auto t3 = std::chrono::steady_clock::now();
+      if (h.pointer().x == x) {  // a line was played: the pointer is where the gesture went
+        bare.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        played.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+      }
+      if (out.tellp() > (1 << 20)) out.str("");
+    }
+  }
+  auto p = figures(played), b = figures(bare);
+  state.counters["played_median_ms"] = p.median;
+  state.counters["host_call_median_ms"] = b.median;
+  state.counters["played_over_host_percent"] = b.median > 0 ? (p.median / b.median - 1) * 100 : 0;
+  state.counters["lines"] = static_cast<double>(played.size());
+}
+BENCHMARK(LineVsHostCall)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The server idle for ten seconds (its docking timer ticking), and memory over 10,000 inputs.
 void IdleAndMemory(benchmark::State& state) {

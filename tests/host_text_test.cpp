@@ -155,9 +155,8 @@ TEST(HostText, ALabelSavedInTheCodePageIsShownAsWritten) {
     EXPECT_EQ(k.code, 0) << k.err.str();
     EXPECT_NE(k.out.str().find("caption ToolButton1 \"Größe\""), std::string::npos) << k.out.str();
     EXPECT_NE(k.out.str().find("label ToolButton1 \"Größe\" DarkBlue"), std::string::npos) << k.out.str();
-    // The desktop page gets the label and the host's transcript lines in UTF-8.
-    auto scene = nlohmann::json::parse(app::sceneJson(k.session->host(), {"[     0] caption ToolButton1 \"Gr\xF6\xDF"
-                                                                          "e\""}));
+    // The desktop page gets the label in UTF-8, and the transcript's lines as it printed them.
+    auto scene = nlohmann::json::parse(app::sceneJson(k.session->host(), {"[     0] caption ToolButton1 \"Größe\""}));
     EXPECT_TRUE(holdsText(scene, "Größe")) << scene.dump();
     EXPECT_EQ(scene["transcript"][0], "[     0] caption ToolButton1 \"Größe\"");
   }

@@ -21,7 +21,7 @@
 #include <sstream>
 #include <thread>
 #include "app/desktop/assets.h"
-#include "app/desktop/recorder.h"
+#include "app/desktop/desk.h"
 #include "app/desktop/scene.h"
 #include "app/draw/draw.h"
 #include "app/run/session.h"
@@ -40,21 +40,35 @@ using host::emu::Point;
 using host::emu::Window;
 using nlohmann::json;
 
-constexpr std::size_t kTranscriptLines = 200;
 constexpr std::size_t kLatencies = 4096;
 constexpr int kHostWaitMs = 10000;
-constexpr host::Twips kLimit = 1000000;  // no screen reaches further, in twips
-constexpr host::Twips kDragSlack = 45;   // three pixels: less is a click
 
-struct Failure {
-  int status;
-  std::string reason;
+// The host side's input: the page's gestures, posted from the server's threads. Before each
+// turn (a nested loop's too) BEFORE runs: the gestures waiting in it are told they were played,
+// and the page is shown what the line opened.
+class DeskInput : public host::emu::InputSource {
+ public:
+  DeskInput(host::emu::LiveInput& live, std::function<void()> before) : live_(live), before_(std::move(before)) {}
+  std::optional<host::emu::DialogAnswer> answerNow(const host::emu::DialogRequest& r) override {
+    return live_.answerNow(r);
+  }
+  bool step() override {
+    before_();
+    return live_.step();
+  }
+
+ private:
+  host::emu::LiveInput& live_;
+  std::function<void()> before_;
 };
 
 class DesktopServer {
  public:
-  DesktopServer(DesktopOptions& options, Session& session, std::string world)
-      : o_(options), h_(session.host()), live_(h_.loop()), writer_(std::move(world)) {}
+  DesktopServer(DesktopOptions& options, Session& session, Desk& desk)
+      : o_(options), h_(session.host()), live_(h_.loop()), desk_(desk), input_(live_, [this] {
+          desk_.nested();
+          publish();
+        }) {}
 
   int serve();
 
@@ -66,32 +80,19 @@ class DesktopServer {
   // anything that may wait in a nested loop.
   Failure onHost(const std::function<void(std::promise<Failure>&)>& f);
   void publish();
-  // One input of the page, on the host thread (input.cpp).
-  void input(const json& j, std::promise<Failure>& answer);
-  std::string sessionNameOf(const Window& w, Node* hit, bool right);
-  void record(const std::string& line) { writer_.action(h_, h_.now(), line); }
 
   DesktopOptions& o_;
   Host& h_;
   host::emu::LiveInput live_;
-  SessionWriter writer_;
+  Desk& desk_;
+  DeskInput input_;
   httplib::Server http_;
   std::string token_;
   int port_ = 0;
 
   // Host thread only.
-  std::deque<std::string> transcript_;
-  std::string lastDock_;
   std::optional<std::chrono::steady_clock::time_point> pendingSince_;  // an input's arrival
   bool dirty_ = true;
-  struct Down {
-    std::uint32_t window = 0;
-    Point at;
-    bool shift = false;
-    std::string object;  // the design object under it, "" for the page
-  } down_;
-  std::string hovered_;  // the button the pointer is on, as a session names it
-  int opened_ = 0;
 
   // Shared with the server's threads.
   std::mutex mutex_;

@@ -1,209 +1,273 @@
-// The page's inputs, taken on the host thread.
-#include "app/desktop/desktop_server.h"
+// The page's gestures as session lines: each gesture is checked whole, then becomes at most one
+// line, which the desk plays. Nothing here calls the host for an input; what it reads of the host
+// (what lies under a point) changes nothing.
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/desktop/desk.h"
+#include "app/run/lexer.h"
+#include "host/emu/designer.h"
 
 namespace vantorix::app {
 
-// How a session names what a click at HIT reaches in W; "" when it names nothing.
-std::string DesktopServer::sessionNameOf(const Window& w, Node* hit, bool right) {
+using host::emu::DialogKind;
+using host::emu::Node;
+using host::emu::Point;
+using host::emu::Window;
+using nlohmann::json;
+
+namespace {
+
+constexpr host::Twips kLimit = 1000000;  // no screen reaches further, in twips
+constexpr host::Twips kDragSlack = 45;   // three pixels: less is a click
+
+// The fields of a gesture, each checked for its type and range before anything is played; the
+// first that is wrong names itself.
+class Fields {
+ public:
+  explicit Fields(const json& g) : g_(g) {}
+  bool twips(const char* key, host::Twips& out, host::Twips least = -kLimit) {
+    auto it = g_.find(key);
+    if (it == g_.end() || !it->is_number_integer()) return wrong(key, least);
+    // Read as the type it holds: an unsigned beyond 63 bits is not wrapped into range.
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(kLimit))
+      return wrong(key, least);
+    const std::int64_t v = it->get<std::int64_t>();
+    if (v < least || v > kLimit) return wrong(key, least);
+    out = static_cast<host::Twips>(v);
+    return true;
+  }
+  bool point(Point& p) { return twips("x", p.x) && twips("y", p.y); }
+  bool text(const char* key, std::string& out) {
+    auto it = g_.find(key);
+    if (it == g_.end() || !it->is_string()) {
+      why_ = std::string(key) + " must be a text";
+      return false;
+    }
+    out = it->get<std::string>();
+    return true;
+  }
+  bool flag(const char* key, bool& out) {
+    auto it = g_.find(key);
+    if (it == g_.end()) return true;
+    if (!it->is_boolean()) {
+      why_ = std::string(key) + " must be true or false";
+      return false;
+    }
+    out = it->get<bool>();
+    return true;
+  }
+  const std::string& why() const { return why_; }
+
+ private:
+  bool wrong(const char* key, host::Twips least) {
+    why_ = std::string(key) + " must be a whole number of twips from " + std::to_string(least) + " to " +
+           std::to_string(kLimit);
+    return false;
+  }
+  const json& g_;
+  std::string why_;
+};
+
+std::string num(host::Twips v) { return std::to_string(v); }
+std::string at(Point p) { return num(p.x) + " " + num(p.y); }
+
+// What a point reached, as far as a line's aim has to reach it: the innermost button, or a tab
+// (its label text apart), or else the object itself.
+const Node* reached(const Node* hit) {
+  for (const Node* n = hit; n; n = n->parent) {
+    if (n->kind == host::ObjectKind::Button) return n;
+    if (n->recno && n->parent && n->parent->kind == host::ObjectKind::MultiRecord)
+      return hit->kind == host::ObjectKind::Field ? hit : n;
+  }
+  return hit;
+}
+
+// How a session names what a click at HIT reaches on a form: "" when no word names it.
+std::string namedOn(Node* hit, bool right) {
   for (Node* n = hit; n; n = n->parent) {
-    if (n->recno && n->parent && n->parent->kind == host::ObjectKind::MultiRecord && !right) {
-      bool onLabel = hit->kind == host::ObjectKind::Field;
-      return (onLabel ? "tab-label " : "tab ") + std::to_string(n->recno);
-    }
-    if (n->kind == host::ObjectKind::Button) {
-      if (w.dialog) return n->label;
-      return (right ? "right-click " : "press ") + quote(n->callName());
-    }
+    if (n->recno && n->parent && n->parent->kind == host::ObjectKind::MultiRecord && !right)
+      return (hit->kind == host::ObjectKind::Field ? "tab-label " : "tab ") + std::to_string(n->recno);
+    if (n->kind == host::ObjectKind::Button) return (right ? "right-click " : "press ") + quoteHost(n->callName());
   }
   return {};
 }
 
-void DesktopServer::input(const json& j, std::promise<Failure>& answer) {
-  auto ok = [&] { answer.set_value({200, ""}); };
-  auto bad = [&](const std::string& why) { answer.set_value({400, why}); };
-  auto coordinate = [&](const char* key, host::Twips& out) {
-    if (!j.contains(key) || !j[key].is_number_integer()) return false;
-    auto v = j[key].get<long long>();
-    if (v < -kLimit || v > kLimit) return false;
-    out = static_cast<host::Twips>(v);
-    return true;
-  };
-  auto windowNamed = [&](const char* key) -> Window* {
-    if (!j.contains(key) || !j[key].is_string()) return nullptr;
-    return h_.findWindow(j[key].get<std::string>());
-  };
-  std::string kind = j.value("kind", "");
-  Point p;
-  bool hasPoint = coordinate("x", p.x) && coordinate("y", p.y);
+Node* buttonOf(Node* hit) {
+  for (Node* n = hit; n; n = n->parent)
+    if (n->kind == host::ObjectKind::Button) return n;
+  return nullptr;
+}
 
+}  // namespace
+
+std::string Desk::reaching(const std::string& named, Point p, const std::string& pointWord) {
+  if (!named.empty())
+    if (auto aim = s_.aimOf(named)) {
+      Window* w = h_.desktop().windowAt(p);
+      if (h_.desktop().windowAt(*aim) == w && reached(h_.objectAt(*aim)) == reached(h_.objectAt(p))) return named;
+    }
+  return pointWord + " " + at(p);
+}
+
+std::string Desk::moveLine(Point p) {
+  // Played only when what lies under the point is not what lies under the host's pointer: a
+  // form's object, or another window (a window other than a form hears no object).
+  Window* w = h_.desktop().windowAt(p);
+  Window* was = h_.pointerWindow();
+  auto under = [&](Window* in, Point q) -> const Node* { return in && in->def ? reached(h_.objectAt(q)) : nullptr; };
+  if (w == was && under(w, p) == under(was, h_.pointer())) return {};
+  if (!w) return "leave";
+  std::string named;
+  if (w->def)
+    if (Node* b = buttonOf(h_.objectAt(p))) named = "hover " + quoteHost(b->callName());
+  return reaching(named, p, "point-at");
+}
+
+std::string Desk::dialogLine(Window& d, Node* hit) {
+  Node* b = buttonOf(hit);
+  if (!b) return {};
+  const std::string& label = b->label;
+  const auto& request = d.dialog->request;
+  switch (static_cast<DialogKind>(request.kind)) {
+    case DialogKind::MsgQuestion:
+      return "answer " + quoteHost(label);
+    case DialogKind::Popup:
+      return "popup " + quoteHostAlways(label);
+    case DialogKind::FileBrowser: {
+      if (label == "Cancel") return "browse cancel";
+      // ":ALIAS:FILE", as the button reads.
+      auto second = label.find(':', 1);
+      auto dot = label.rfind('.');
+      if (label.size() < 3 || label[0] != ':' || second == std::string::npos || dot == std::string::npos) return {};
+      std::string ext = label.substr(dot);
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return "browse " + quoteHost(label.substr(1, second - 1)) + " \"\" " + quoteHost(label.substr(second + 1)) + " \"*" +
+             ext + "\"";
+    }
+    case DialogKind::View:
+      return label == "OK" ? "type " + quoteHostAlways(request.text) : "press " + quoteHost(label);
+    case DialogKind::MsgInfo:
+    case DialogKind::MsgStop:
+    case DialogKind::ErrorShow:
+      return "press " + quoteHost(label);
+  }
+  return {};
+}
+
+std::string Desk::upLine(Point p) {
+  Window* w = h_.window(down_.window);
+  if (!w) return {};
+  const Point from = down_.at;
+  const std::string title = quoteHostAlways(w->name());
+  if (w->isDesign() && !w->def) {
+    // The designer's own gestures: a click on an object or the page, a drag.
+    host::Twips dx = p.x - from.x, dy = p.y - from.y;
+    const Point local{from.x - w->pos.x, from.y - w->pos.y};
+    Node* o = host::emu::designObjectAt(*w, local.x, local.y);
+    const std::string shift = down_.shift ? " shift" : "";
+    if (std::abs(dx) < kDragSlack && std::abs(dy) < kDragSlack)
+      return o ? "click-object " + title + " " + quoteHost(o->name) + shift : "click-page " + title + " " + at(local) + shift;
+    if (o && std::find(w->selection.begin(), w->selection.end(), o->id) != w->selection.end())
+      return "drag-object " + title + " " + quoteHost(o->name) + " " + num(dx) + " " + num(dy);
+    host::Twips x0 = std::min(from.x, p.x) - w->pos.x, y0 = std::min(from.y, p.y) - w->pos.y;
+    return "drag-select " + title + " " + num(x0) + " " + num(y0) + " " + num(std::abs(dx)) + " " + num(std::abs(dy));
+  }
+  // Anywhere else a press is a click where the button went down.
+  Node* hit = h_.objectAt(from);
+  if (w->dialog && !h_.blocked(*w))
+    if (std::string line = dialogLine(*w, hit); !line.empty()) return line;
+  return reaching(w->def ? namedOn(hit, false) : std::string(), from, "click-at");
+}
+
+std::string Desk::rightLine(Point p) {
+  Window* w = h_.desktop().windowAt(p);
+  return reaching(w && w->def ? namedOn(h_.objectAt(p), true) : std::string(), p, "right-click-at");
+}
+
+// The gestures the page sends, each with the line it becomes.
+std::string Desk::lineOf(const json& g, std::string& why) {
+  Fields f(g);
+  std::string kind;
+  f.text("kind", kind);
+  Point p;
+  auto bad = [&](const std::string& reason) {
+    why = reason;
+    return std::string();
+  };
   if (kind == "move") {
-    if (!hasPoint) return bad("a move needs x and y, whole twips within the screen");
-    ok();
-    h_.pointTo(p);
-    // A person's hover is written when the pointer comes onto a button of a form module.
-    Window* w = h_.pointerWindow();
-    std::string on;
-    if (w && w->def && !h_.blocked(*w))
-      for (Node* n = h_.pointed(); n; n = n->parent)
-        if (n->kind == host::ObjectKind::Button) {
-          on = n->callName();
-          break;
-        }
-    if (on != hovered_) {
-      if (!on.empty()) record("hover " + quote(on));
-      else record("leave");
-      hovered_ = on;
-    }
-  } else if (kind == "leave") {
-    ok();
-    h_.pointerLeave();
-    if (!hovered_.empty()) record("leave");
-    hovered_.clear();
-  } else if (kind == "down") {
-    if (!hasPoint) return bad("a press needs x and y, whole twips within the screen");
-    ok();
+    if (!f.point(p)) return bad(f.why());
+    return down_.held ? std::string() : moveLine(p);  // a drag is one gesture, written at its end
+  }
+  if (kind == "leave") return h_.pointerWindow() ? "leave" : std::string();
+  if (kind == "down") {
+    bool shift = false;
+    if (!f.point(p) || !f.flag("shift", shift)) return bad(f.why());
     Window* w = h_.desktop().windowAt(p);
-    down_ = {w ? w->id : 0, p, j.value("shift", false), {}};
-    if (w && w->isDesign() && !w->def && !h_.blocked(*w)) {
-      Node* o = host::emu::designObjectAt(*w, p.x - w->pos.x, p.y - w->pos.y);
-      down_.object = o ? o->name : std::string();
-    }
-  } else if (kind == "up") {
-    if (!hasPoint) return bad("a release needs x and y, whole twips within the screen");
-    ok();
-    Window* w = h_.window(down_.window);
-    if (!w) return;
-    if (w->isDesign() && !w->def) {
-      if (h_.blocked(*w)) {
-        h_.record("refused", {{"window", w->name()}});
-        return;
-      }
-      host::Twips dx = p.x - down_.at.x, dy = p.y - down_.at.y;
-      bool click = std::abs(dx) < kDragSlack && std::abs(dy) < kDragSlack;
-      std::string title = quoteAlways(w->name());
-      bool onSelected = false;
-      if (!down_.object.empty())
-        if (Node* n = h_.findObject(*w, down_.object))
-          onSelected = std::find(w->selection.begin(), w->selection.end(), n->id) != w->selection.end();
-      if (click && !down_.object.empty()) {
-        host::emu::clickObject(h_, *w, down_.object, down_.shift);
-        record("click-object " + title + " " + quote(down_.object) + (down_.shift ? " shift" : ""));
-      } else if (click) {
-        w->selection.clear();
-        record("select " + title);
-      } else if (onSelected) {
-        host::emu::dragObject(h_, *w, down_.object, dx, dy);
-        record("drag-object " + title + " " + quote(down_.object) + " " + std::to_string(dx) + " " + std::to_string(dy));
-      } else {
-        host::Twips x0 = std::min(down_.at.x, p.x) - w->pos.x, y0 = std::min(down_.at.y, p.y) - w->pos.y;
-        host::emu::Rect r{x0, y0, std::abs(dx), std::abs(dy)};
-        host::emu::dragSelect(h_, *w, r);
-        record("drag-select " + title + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
-               std::to_string(r.w) + " " + std::to_string(r.h));
-      }
-      h_.activate(*w);
-      return;
-    }
-    // Anywhere else a press is a click where the button went down.
-    h_.pointTo(down_.at);
-    Window* under = h_.pointerWindow();
-    std::string line;
-    if (under && !h_.blocked(*under)) {
-      Node* hit = h_.pointed();
-      if (under->dialog) {
-        std::string button = sessionNameOf(*under, hit, false);
-        const std::string& dk = under->dialog->request.kind;
-        if (dk == "msgQuestion" && !button.empty())
-          line = "answer " + button;
-        else if (dk == "popup" && !button.empty())
-          line = "popup " + quoteAlways(button);
-        else if (dk == "fileBrowser" && button == "Cancel")
-          line = "browse cancel";
-        else if (dk == "fileBrowser" && !button.empty()) {
-          // ":ALIAS:FILE" as the button reads.
-          auto second = button.find(':', 1);
-          line = "browse " + quote(button.substr(1, second - 1)) + " \"\" " + quote(button.substr(second + 1)) +
-                 " \"*" + button.substr(button.rfind('.')) + "\"";
-        } else if (dk == "view" && !button.empty())
-          line = button == "OK" ? "type " + quoteAlways(under->dialog->request.text) : "press " + button;
-        // Information, stop and error boxes close at once in a session: their OK is not written.
-      } else if (under->def) {
-        line = sessionNameOf(*under, hit, false);
-      } else {
-        line = "raise " + quoteAlways(under->name());
-      }
-    }
-    if (!line.empty()) record(line);
-    h_.press();
-    if (line.rfind("press ", 0) == 0 || line.rfind("tab", 0) == 0) writer_.expectStatus(h_);
-  } else if (kind == "right") {
-    if (!hasPoint) return bad("a right-click needs x and y, whole twips within the screen");
-    ok();
-    h_.pointTo(p);
-    Window* under = h_.pointerWindow();
-    if (under && under->def && !h_.blocked(*under)) {
-      std::string line = sessionNameOf(*under, h_.pointed(), true);
-      if (line.rfind("right-click", 0) == 0) record(line);
-    }
-    h_.rightDown();
-    writer_.expectStatus(h_);
-  } else if (kind == "type") {
+    if (!w) return bad("nothing lies at " + at(p));
+    down_ = {true, w->id, p, shift};
+    return {};
+  }
+  if (kind == "up") {
+    if (!f.point(p)) return bad(f.why());
+    if (!down_.held) return bad("no button went down");
+    std::string line = upLine(p);
+    down_ = {};
+    return line;
+  }
+  if (kind == "right") {
+    if (!f.point(p)) return bad(f.why());
+    if (!h_.desktop().windowAt(p)) return bad("nothing lies at " + at(p));
+    return rightLine(p);
+  }
+  if (kind == "type") {
     Window* d = h_.openDialog();
-    if (!d || !d->dialog || d->dialog->request.kind != "view") return bad("no text prompt is open");
-    if (!j.contains("text") || !j["text"].is_string()) return bad("a text prompt takes a text");
-    ok();
-    std::string text = j["text"].get<std::string>();
-    record("type " + quoteAlways(text));
-    h_.answerDialog({false, text, {}, {}});
-  } else if (kind == "app-window") {
+    if (!d || !d->dialog || d->dialog->request.kind != DialogKind::View) return bad("no text prompt is open");
+    std::string text;
+    if (!f.text("text", text)) return bad(f.why());
+    return "type " + quoteAlways(text);
+  }
+  if (kind == "keys") {
+    std::string text;
+    if (!f.text("text", text)) return bad(f.why());
+    if (text.empty()) return bad("text must hold a key");
+    return "keys " + quoteAlways(text);
+  }
+  if (kind == "app-window") {
     host::emu::Rect r;
-    if (!coordinate("x", r.x) || !coordinate("y", r.y) || !coordinate("w", r.w) || !coordinate("h", r.h) || r.w < 600 ||
-        r.h < 600)
-      return bad("the application window needs x, y, w and h, whole twips, at least 600 wide and high");
-    ok();
-    record("app-window " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.w) + " " +
-           std::to_string(r.h));
-    h_.setAppWindow(r);
-  } else if (kind == "raise" || kind == "close") {
-    Window* w = windowNamed("window");
+    if (!f.point(p) || !f.twips("w", r.w, 600) || !f.twips("h", r.h, 600))
+      return bad(f.why() + " (the application window is at least 600 wide and high)");
+    return "app-window " + at(p) + " " + num(r.w) + " " + num(r.h);
+  }
+  if (kind == "raise" || kind == "close") {
+    std::string title;
+    if (!f.text("window", title)) return bad(f.why());
+    Window* w = h_.findWindow(title);
     if (!w || w->kind == host::emu::WindowKind::Dialog) return bad("no such window is open");
     if (w->def) return bad(w->name() + " is not closed or raised from here");
-    ok();
-    if (h_.blocked(*w) || h_.openDialog()) {
-      h_.record("refused", {{"window", w->name()}});
-      return;
-    }
-    record((kind == "raise" ? "raise " : "close-window ") + quoteAlways(w->name()));
-    if (kind == "raise")
-      h_.activate(*w);
-    else
-      h_.closeWindow(*w);
-  } else if (kind == "open") {
-    static const std::map<std::string, std::pair<std::string, std::string>> kWhat = {
-        {"design-form", {"form", "design"}},
-        {"design-report", {"report", "design"}},
-        {"run-form", {"form", "run"}},
-        {"method-editor", {"window", ""}}};
-    auto it = kWhat.find(j.value("what", ""));
-    if (it == kWhat.end()) return bad("open a design-form, design-report, run-form or method-editor");
-    if (h_.openDialog()) return bad("a dialog is open");
-    ok();
-    ++opened_;
-    const auto& [cmd, mode] = it->second;
-    std::string n = std::to_string(opened_);
-    std::string title = cmd == "report"   ? "Report : NEW" + n + ".RSL"
-                        : cmd == "window" ? "Form : ORDERS.FSL : method " + n
-                        : mode == "run"   ? "Form : RUN" + n + ".FSL"
-                                          : "Form : NEW" + n + ".FSL";
-    record(cmd + " " + quoteAlways(title) + (mode.empty() ? "" : " " + mode));
-    h_.openWindow(title,
-                  cmd == "report"   ? host::emu::WindowKind::Report
-                  : cmd == "window" ? host::emu::WindowKind::Other
-                                    : host::emu::WindowKind::Form,
-                  mode == "design" ? host::emu::Mode::Design : host::emu::Mode::Run);
-  } else {
-    return bad("unknown input " + quote(kind));
+    return (kind == "raise" ? "raise " : "close-window ") + quoteHostAlways(w->name());
   }
+  if (kind == "open") {
+    struct What {
+      std::string_view name, command, title, mode;
+    };
+    static constexpr What kWhat[] = {{"design-form", "form", "Form : NEW#.FSL", " design"},
+                                     {"design-report", "report", "Report : NEW#.RSL", " design"},
+                                     {"run-form", "form", "Form : RUN#.FSL", " run"},
+                                     {"method-editor", "window", "Form : ORDERS.FSL : method #", ""}};
+    std::string what;
+    if (!f.text("what", what)) return bad(f.why());
+    auto it = std::find_if(std::begin(kWhat), std::end(kWhat), [&](const What& x) { return x.name == what; });
+    if (it == std::end(kWhat)) return bad("what must be design-form, design-report, run-form or method-editor");
+    if (h_.openDialog()) return bad("a dialog is open");
+    std::string title;
+    do {
+      title = std::string(it->title);
+      title.replace(title.find('#'), 1, std::to_string(++opened_));
+    } while (h_.findWindow(title));
+    return std::string(it->command) + " " + quoteAlways(title) + std::string(it->mode);
+  }
+  return bad(kind.empty() ? f.why() : "unknown input " + quote(kind));
 }
 
 }  // namespace vantorix::app

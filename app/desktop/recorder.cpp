@@ -8,10 +8,12 @@
 namespace vantorix::app {
 
 using host::emu::Effect;
+using host::emu::EffectKind;
 using host::emu::Host;
 
 namespace {
 constexpr std::size_t kLongestRecording = 16u << 20;  // bytes of session text
+constexpr std::int64_t kLongestWait = 2147483647;     // the language's limit for one wait
 
 std::string target(const Effect& e) {
   std::string t = e.str("target");
@@ -34,10 +36,11 @@ bool toolbarOpen(Host& h) {
 
 void SessionWriter::effect(const Effect& e) {
   if (full_) return;
-  const std::string& k = e.kind;
-  if (k == "sent" || k == "dialog" || k == "launched" || ((k == "wrote" || k == "opened") && e.flag("ok")))
+  const auto k = e.kind;
+  if (k == EffectKind::Sent || k == EffectKind::Dialog || k == EffectKind::Launched ||
+      ((k == EffectKind::Wrote || k == EffectKind::Opened) && e.flag("ok")))
     pending_.push_back(e);
-  if (k == "design" || k == "moved") {
+  if (k == EffectKind::Design || k == EffectKind::Moved) {
     std::vector<std::string> objects;
     if (auto v = e.find("objects"))
       if (auto a = std::get_if<std::vector<std::string>>(v)) objects = *a;
@@ -52,20 +55,21 @@ void SessionWriter::effect(const Effect& e) {
 }
 
 void SessionWriter::flush(Host& h) {
+  if (full_) return;
   for (const Effect& e : pending_) {
-    const std::string& k = e.kind;
+    const auto k = e.kind;
     std::string line;
-    if (k == "sent" && e.find("menu"))
+    if (k == EffectKind::Sent && e.find("menu"))
       line = "expect sent menu " + e.str("menu") + " to " + target(e);
-    else if (k == "sent")
+    else if (k == EffectKind::Sent)
       line = "expect sent keys " + quoteAlways(e.str("keys")) + " to " + target(e);
-    else if (k == "dialog")
+    else if (k == EffectKind::Dialog)
       line = "expect dialog " + e.str("dialog") + " " + quoteAlways(e.str("title")) + " " + quoteAlways(e.str("text"));
-    else if (k == "wrote")
+    else if (k == EffectKind::Wrote)
       line = "expect wrote " + quote(e.str("key")) + " " + quoteAlways(e.str("value"));
-    else if (k == "opened")
+    else if (k == EffectKind::Opened)
       line = "expect opened " + e.str("what") + " " + quoteAlways(e.str("path"));
-    else if (k == "launched") {
+    else if (k == EffectKind::Launched) {
       auto v = e.find("args");
       auto a = v ? std::get_if<std::vector<std::string>>(v) : nullptr;
       if (a && a->size() == 1) line = "expect launched " + quote(e.str("program")) + " " + quoteAlways((*a)[0]);
@@ -87,27 +91,47 @@ void SessionWriter::expectStatus(Host& h) {
   if (!full_ && toolbarOpen(h)) body_ += "expect status " + quoteAlways(statusText(h)) + "\n";
 }
 
-void SessionWriter::action(Host& h, std::int64_t t, const std::string& line) {
+std::vector<std::int64_t> SessionWriter::waitTo(Host& h, std::int64_t t) {
+  std::vector<std::int64_t> waits;
+  if (full_ || t <= last_) return waits;
+  flush(h);
+  for (std::int64_t left = t - last_; left > 0; left -= waits.back()) {
+    waits.push_back(std::min(left, kLongestWait));
+    body_ += "wait " + std::to_string(waits.back()) + "\n";
+  }
+  last_ = t;
+  return waits;
+}
+
+void SessionWriter::line(Host& h, const std::string& text) {
   if (full_) return;
   flush(h);
   if (body_.size() > kLongestRecording) {
-    body_ += "# The recording stopped here: it had grown to " + std::to_string(kLongestRecording >> 20) + " MiB.\n";
-    full_ = true;
-    pending_.clear();
+    end("# The recording stopped here: it had grown to " + std::to_string(kLongestRecording >> 20) + " MiB.");
     return;
   }
-  if (t > last_) body_ += "wait " + std::to_string(t - last_) + "\n";
-  last_ = std::max(last_, t);
-  body_ += line + "\n";
+  body_ += text + "\n";
+}
+
+void SessionWriter::retract(Mark m) {
+  if (m.body < body_.size()) body_.resize(m.body);
+  last_ = m.last;
+}
+
+void SessionWriter::end(const std::string& note) {
+  if (full_) return;
+  if (!note.empty()) body_ += note + "\n";
+  note_ = note.rfind("# ", 0) == 0 ? note.substr(2) : note;
+  full_ = true;
+  pending_.clear();
+  movedObjects_.clear();
 }
 
 std::string SessionWriter::text(Host& h) {
   flush(h);
-  std::string out = "# What a person did on the vantorix desktop, as a session that vantorix run replays.\n";
-  out += world_;
-  if (!world_.empty() && world_.back() != '\n') out += "\n";
-  out += "open-toolbar\n" + body_;
-  return out;
+  std::string out = world_;
+  if (!out.empty() && out.back() != '\n') out += "\n";
+  return out + body_;
 }
 
 }  // namespace vantorix::app

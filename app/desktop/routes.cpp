@@ -75,7 +75,7 @@ void DesktopServer::route() {
     Failure f = onHost([this, j, arrived](std::promise<Failure>& answer) {
       pendingSince_ = arrived;
       dirty_ = true;
-      input(j, answer);
+      desk_.take(j, [&answer](Failure told) { answer.set_value(std::move(told)); });
     });
     res.status = f.status;
     if (!f.reason.empty()) res.set_content(f.reason + "\n", "text/plain");
@@ -108,24 +108,35 @@ void DesktopServer::route() {
     res.set_content(png, "image/png");
   });
   http_.Post("/save", [this](const httplib::Request&, httplib::Response& res) {
-    std::string text;
-    onHost([&](std::promise<Failure>& answer) {
-      text = writer_.text(h_);
-      answer.set_value({200, ""});
+    std::string text, transcript;
+    Failure f = onHost([&](std::promise<Failure>& answer) {
+      std::string why;
+      bool ok = desk_.save(text, transcript, why);
+      answer.set_value({ok ? 200 : 409, why});
     });
+    if (f.status != 200) {
+      res.status = f.status;
+      res.set_content(f.reason + "\n", "text/plain");
+      return;
+    }
     // The name is the program's own: nothing from the request reaches the path.
     auto stamp = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     char name[64];
-    std::strftime(name, sizeof name, "desktop-%Y%m%d-%H%M%S.session", std::localtime(&stamp));
-    fs::path path = o_.saveDir / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-      res.status = 500;
-      res.set_content("cannot write " + path.string() + "\n", "text/plain");
-      return;
+    std::strftime(name, sizeof name, "desktop-%Y%m%d-%H%M%S", std::localtime(&stamp));
+    fs::path path = o_.saveDir / (std::string(name) + ".session");
+    fs::path beside = o_.saveDir / (std::string(name) + ".transcript");
+    for (const auto& [to, body] : {std::pair{path, &text}, std::pair{beside, &transcript}}) {
+      std::ofstream out(to, std::ios::binary | std::ios::trunc);
+      out << *body;
+      if (!out) {
+        res.status = 500;
+        res.set_content("cannot write " + to.string() + "\n", "text/plain");
+        return;
+      }
     }
-    res.set_content(json{{"path", path.string()}, {"session", text}}.dump(), "application/json");
+    res.set_content(json{{"path", path.string()}, {"transcript", beside.string()}, {"session", text}}.dump(
+                        -1, ' ', false, json::error_handler_t::replace),
+                    "application/json");
   });
   http_.Get("/stats", [this](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(mutex_);

@@ -72,7 +72,7 @@ std::string accessibleName(const Node& n) {
   return n.callName();
 }
 
-std::string sceneJson(const Host& host, const std::deque<std::string>& transcript) {
+std::string sceneJson(const Host& host, const std::deque<std::string>& transcript, const std::string& notice) {
   json windows = json::array();
   const auto& stack = host.desktop().stack();
   const Window* active = host.desktop().active();
@@ -100,12 +100,14 @@ std::string sceneJson(const Host& host, const std::deque<std::string>& transcrip
   }
   auto app = host.appWindow();
   json lines = json::array();
-  for (const auto& l : transcript) lines.push_back(shown(l));
+  for (const auto& l : transcript) lines.push_back(l);
   json scene{{"app", {{"x", app.x}, {"y", app.y}, {"w", app.w}, {"h", app.h}}},
              {"windows", std::move(windows)},
              {"pointer", std::string(host::emu::mouseShapeName(host.pointerShape()))},
              {"transcript", std::move(lines)}};
-  return scene.dump();
+  if (!notice.empty()) scene["notice"] = notice;
+  // The transcript is UTF-8 as printed; a byte that is none shows as U+FFFD rather than throw.
+  return scene.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace vantorix::app

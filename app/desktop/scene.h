@@ -8,8 +8,10 @@
 
 namespace vantorix::app {
 
-// The scene as JSON. The page draws it as it stands and computes no place of its own.
-std::string sceneJson(const host::emu::Host& host, const std::deque<std::string>& transcript);
+// The scene as JSON. The page draws it as it stands and computes no place of its own. TRANSCRIPT
+// is the transcript's last lines (UTF-8); NOTICE why the last line did not play to its end.
+std::string sceneJson(const host::emu::Host& host, const std::deque<std::string>& transcript,
+                      const std::string& notice = {});
 
 // How a person and a screen reader call a button: its caption, or a picture-only button's
 // status text.

@@ -36,6 +36,15 @@ menu "100 %" checked "Form : ORDERS.FSL"
 }
 
 namespace {
+constexpr std::string_view kRecordingHeading =
+    "# What a person did on the vantorix desktop, as a session that vantorix run replays.\n";
+}  // namespace
+
+std::string desktopOpening() {
+  return std::string(kRecordingHeading) + desktopDefaultFiles() + desktopDefaultWindows() + "dialogs stay\n";
+}
+
+namespace {
 
 std::atomic<host::emu::LiveInput*> gLive{nullptr};
 std::atomic<httplib::Server*> gServer{nullptr};
@@ -78,9 +87,10 @@ fs::path defaultRoot() {
 void DesktopServer::publish() {
   // Only an input or an effect changes what the page shows; an idle tick that docks the toolbar
   // where it was costs no scene.
+  if (desk_.changed()) dirty_ = true;
   if (!dirty_) return;
   dirty_ = false;
-  std::string scene = sceneJson(h_, transcript_);
+  std::string scene = sceneJson(h_, desk_.lastLines(), desk_.notice());
   std::lock_guard lock(mutex_);
   if (scene == scene_) {
     pendingSince_.reset();
@@ -100,22 +110,13 @@ void DesktopServer::publish() {
 int DesktopServer::serve() {
   token_ = randomToken();
   h_.recorder().setQueuedKinds({});  // nobody takes effects here: keep none
-  h_.recorder().addSink([this](const host::emu::Effect& e) {
-    writer_.effect(e);
-    if (e.kind == "dock") {
-      std::string where = e.str("x") + " " + e.str("y") + " " + e.str("w") + " " + e.str("h");
-      if (where == lastDock_) return;
-      lastDock_ = where;
-    }
-    dirty_ = true;
-    transcript_.push_back(formatText(e));
-    if (transcript_.size() > kTranscriptLines) transcript_.pop_front();
-  });
   h_.loop().useRealClock();
-  h_.setInput(&live_);
+  h_.setInput(&input_);
   live_.setAfterTurn([this] { publish(); });
-  if (!h_.openForm(":VTB:VANTORIX")) {
-    *o_.err << "vantorix: cannot open the toolbar: " << h_.lastError() << "\n";
+  live_.setAdvance([this](std::int64_t now) { desk_.turn(now); });
+  std::string why;
+  if (!desk_.open(why)) {
+    *o_.err << "vantorix: cannot open the toolbar: " << why << "\n";
     return 2;
   }
   publish();
@@ -149,15 +150,14 @@ int DesktopServer::serve() {
     if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0)
       *o_.err << "vantorix: cannot start a browser; open " << address << "\n";
   }
-  // A handler whose host call fails stops that handler, not the desktop: the failure is shown in
-  // the transcript, as the host would show its error box, and the loop goes on.
+  // A line whose handler fails stops, not the desktop: the desk shows the reason and the loop
+  // goes on.
   for (bool more = true; more;) {
     try {
-      more = live_.step();
+      more = input_.step();
     } catch (const host::emu::InputEnded&) {
       more = false;  // stopped while a dialog waited: the handlers that waited have unwound
     } catch (const host::HostError& e) {
-      transcript_.push_back(std::string("host error: ") + e.what());
       *o_.err << "vantorix: host error: " << e.what() << "\n";
       dirty_ = true;
     }
@@ -213,20 +213,19 @@ int runDesktop(DesktopOptions o) {
 
   SessionOptions so;
   so.addonDir = o.addonDir;
-  static std::ostringstream quiet;  // the desktop keeps its own transcript
-  so.out = &quiet;
+  std::ostringstream transcript;  // the desk takes it turn by turn
+  so.out = &transcript;
   so.err = o.err;
-  std::string text, world;
+  // The text the session is prepared from is the text a recording starts with, so that its
+  // replay prints the same transcript; the lines that only make files print nothing.
+  std::string text = std::string(kRecordingHeading), extra;
   if (o.from) {
     std::ifstream in(*o.from, std::ios::binary);
     if (!in) {
       *o.err << "vantorix: cannot read " << o.from->string() << "\n";
       return finish(2);
     }
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    world = worldLines(text);
-  } else {
-    world = desktopDefaultFiles() + desktopDefaultWindows();
+    text += worldLines(std::string(std::istreambuf_iterator<char>(in), {}));
   }
   if (!o.fresh) {
     fs::path root = o.root ? *o.root : defaultRoot();
@@ -238,24 +237,26 @@ int runDesktop(DesktopOptions o) {
       return finish(2);
     }
     so.root = root;
-    if (!o.from) text = (first ? desktopDefaultFiles() : std::string()) + desktopDefaultWindows();
+    if (!o.from) text += (first ? desktopDefaultFiles() : std::string()) + desktopDefaultWindows();
     // What a later day starts from: the profile file as it stands goes into the recorded world.
     if (std::ifstream ini(root / "WINDOWS" / "VANTORIX.INI", std::ios::binary); ini) {
       std::string contents((std::istreambuf_iterator<char>(ini)), {});
-      world = "file C:\\WINDOWS\\VANTORIX.INI " + quoteAlways(contents) + "\n" + world;
+      extra = "file C:\\WINDOWS\\VANTORIX.INI " + quoteHostAlways(contents) + "\n";
     }
     std::ofstream(root / ".vantorix-desktop") << "a desktop of vantorix\n";
   } else if (!o.from) {
-    text = world;
+    text += desktopDefaultFiles() + desktopDefaultWindows();
   }
+  text += "dialogs stay\n";
   Session session("desktop", so);
   std::string error;
-  if (!session.prepare(o.from ? world : text, error)) {
+  if (!session.prepare(text, error)) {
     *o.err << error << "\n";
     return finish(2);
   }
   if (o.root || !o.fresh) *o.err << "vantorix: the desktop's drive C: is " << session.root().string() << "\n";
-  DesktopServer server(o, session, world);
+  Desk desk(session, transcript, text, extra);
+  DesktopServer server(o, session, desk);
   return finish(server.serve());
 }
 

@@ -30,5 +30,7 @@ void stopDesktop();
 // desktop built on every start.
 std::string desktopDefaultFiles();
 std::string desktopDefaultWindows();
+// The text a fresh desktop is prepared from, and every recording of it starts with.
+std::string desktopOpening();
 
 }  // namespace vantorix::app

@@ -3,6 +3,8 @@
 #include "app/run/suggest.h"
 
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 
 #include "app/run/session.h"
 
@@ -82,6 +84,44 @@ std::string drawingOf(const Line& line) {
   return {};
 }
 
+// The state words of the expectations whose words are fixed: checked when the session is read,
+// so a misspelt one stops the run before anything is played.
+std::string oneOf(const Line& line, std::size_t i, std::initializer_list<std::string_view> words,
+                  std::string_view what) {
+  const std::string& got = word(line, i);
+  for (std::string_view w : words)
+    if (got == w) return {};
+  std::string listed;
+  std::size_t n = 0;
+  for (std::string_view w : words)
+    listed += std::string(n++ == 0 ? "" : n == words.size() ? " or " : ", ") + "\"" + std::string(w) + "\"";
+  return std::string(what) + " is " + listed + ", not " + quote(got);
+}
+
+std::string expectToolbar(const Line& line) { return oneOf(line, 2, {"open", "closed"}, "the toolbar"); }
+std::string expectWindow(const Line& line) { return oneOf(line, 3, {"open", "closed"}, "a window"); }
+std::string expectMenu(const Line& line) { return oneOf(line, 3, {"checked", "unchecked"}, "a menu choice"); }
+std::string expectTimer(const Line& line) {
+  auto is = [&](std::string_view name) {
+    return std::equal(name.begin(), name.end(), word(line, 2).begin(), word(line, 2).end(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                  std::tolower(static_cast<unsigned char>(b)); });
+  };
+  if (!is("VANTORIX") && !is("ZoomButton"))
+    return "the toolbar has no timer " + quote(word(line, 2)) +
+           ": its timers are VANTORIX (docking) and ZoomButton (zoom)";
+  return oneOf(line, 3, {"running", "stopped"}, "a timer");
+}
+
+std::string dialogs(const Line& line) { return oneOf(line, 1, {"stay"}, "the dialogs' word"); }
+
+std::string shiftAt(const Line& line, std::size_t at, std::string_view form) {
+  if (line.words.size() > at && word(line, at) != "shift") return "write \"" + std::string(form) + "\"";
+  return {};
+}
+std::string clickPage(const Line& line) { return shiftAt(line, 4, "click-page WINDOW X Y [shift]"); }
+std::string clickAt(const Line& line) { return shiftAt(line, 3, "click-at X Y [shift]"); }
+
 std::string sent(const Line& line) {
   if (word(line, 4) != "to" || (word(line, 2) != "menu" && word(line, 2) != "keys"))
     return "write \"expect sent menu NUMBER to TARGET\" or \"expect sent keys TEXT to TARGET\"";
@@ -121,6 +161,8 @@ std::span<const Command> sessionCommands() {
       {"compile-info", 3, 3, "CODE SYMBOLS DATA", "the statistics that the next compile of a design window yields",
        &S::playCompileInfo, nullptr, true},
       {"fail-write", 1, 1, "KEY", "the host's next write of that profile key fails", &S::playFailWrite, nullptr, true},
+      {"dialogs", 1, 1, "stay", "from here on, information, stop and error boxes stay open until their OK is pressed",
+       &S::playDialogs, dialogs, true},
       // Windows.
       {"raise", 1, 1, "TITLE", "bring an open window to the top (a click on it)", &S::playRaise},
       {"close-window", 1, 1, "TITLE", "close an open window", &S::playCloseWindow},
@@ -149,6 +191,15 @@ std::span<const Command> sessionCommands() {
        &S::playDragSelect},
       {"drag-object", 4, 4, "WINDOW NAME DX DY", "drag a selected object: the selection moves by DX, DY",
        &S::playDragObject},
+      {"click-page", 3, 4, "WINDOW X Y [shift]",
+       "click a design page where no object lies: the selection is cleared (kept with shift), the window activated",
+       &S::playClickPage, clickPage},
+      {"point-at", 2, 2, "X Y", "move the pointer to a point of the screen (twips), wherever it lands", &S::playPointAt},
+      {"click-at", 2, 3, "X Y [shift]", "press and release the left button at a point of the screen",
+       &S::playClickAt, clickAt},
+      {"right-click-at", 2, 2, "X Y", "press the right button at a point of the screen", &S::playRightClickAt},
+      {"keys", 1, 1, "TEXT", "type TEXT into the active window (\"%fs\": Alt+F, S); refused with a dialog open",
+       &S::playKeys},
       {"host-menu", 1, 1, "ACTION", "the host announces a menu action to the toolbar (MenuChangingWork or a number)",
        &S::playHostMenu},
       {"wait", 1, 1, "MS", "time passes; timers fire in order", &S::playWait},
@@ -171,16 +222,16 @@ std::span<const Command> sessionExpectations() {
       {"dock", 4, 4, "X Y W H", "the toolbar window's position and size", &S::expectDock},
       {"caption", 2, 2, "NAME TEXT", "the button's caption", &S::expectCaption},
       {"color", 2, 2, "NAME COLOR", "the label of that button is drawn in COLOR (DarkBlue, DarkGray)", &S::expectColor},
-      {"timer", 2, 2, "NAME running|stopped", "VANTORIX: the docking timer; ZoomButton: the zoom timer", &S::expectTimer},
-      {"toolbar", 1, 1, "open|closed", "the toolbar form is open or closed", &S::expectToolbar},
-      {"window", 2, 2, "TITLE open|closed", "a desktop window is open or closed", &S::expectWindow},
+      {"timer", 2, 2, "NAME running|stopped", "VANTORIX: the docking timer; ZoomButton: the zoom timer", &S::expectTimer, expectTimer},
+      {"toolbar", 1, 1, "open|closed", "the toolbar form is open or closed", &S::expectToolbar, expectToolbar},
+      {"window", 2, 2, "TITLE open|closed", "a desktop window is open or closed", &S::expectWindow, expectWindow},
       {"position", 6, 6, "WINDOW NAME X Y W H", "a design object's position and size", &S::expectPosition},
       {"profile", 2, 2, "KEY VALUE|absent", "section Tools of VANTORIX.INI holds KEY=VALUE, or no KEY",
        &S::expectProfile},
       {"no-profile", 0, 0, "", "there is no VANTORIX.INI", &S::expectNoProfile},
       {"active", 1, 1, "TITLE", "the active window", &S::expectActive},
       {"menu", 2, 3, "LABEL checked|unchecked [WINDOW]", "a choice of WINDOW's menu bar, or of the bar shown now",
-       &S::expectMenu},
+       &S::expectMenu, expectMenu},
       {"pointer", 1, 1, "SHAPE", "the pointer's shape as the host last set it", &S::expectPointer},
       {"size", 3, 3, "NAME W H", "the object's width and height", &S::expectSize},
       {"look", 3, 3, "NAME KEY VALUE", "NAME's own fill, color, frame, font, picture, visible or pushed",

@@ -180,23 +180,27 @@ void Session::playCloseToolbar(const Line&) {
   host_->closeWindow(toolbar());
 }
 
-void Session::playTab(const Line& line) {
+std::pair<Session::Target, std::optional<Point>> Session::tabAim(const Line& line) {
   int n = static_cast<int>(number(line.words[1]));
   Node& pic = tabPicture(n);
   Window& tw = toolbar();
   if (line.words[0].text == "tab-label") {
     Node* label = pic.child("TabLabel1");
     if (!label) stop("tab " + std::to_string(n) + " has no label");
-    pointAt({&tw, label});
-  } else {
-    // On the picture, left of where the label text stands.
-    auto vis = host::emu::visibleRect(pic, {0, 0, tw.pos.w, tw.pos.h});
-    if (vis.empty()) stop("cannot point at tab " + std::to_string(n) + ": it is not shown");
-    Node* label = pic.child("TabLabel1");
-    host::Twips labelX = label ? host::emu::absoluteRect(*label).x : vis.x + vis.w;
-    host::Twips x = vis.x + std::max<host::Twips>(1, (labelX - vis.x) / 2);
-    pointAt({&tw, &pic}, Point{x, vis.y + vis.h / 2});
+    return {{&tw, label}, std::nullopt};
   }
+  // On the picture, left of where the label text stands.
+  auto vis = host::emu::visibleRect(pic, {0, 0, tw.pos.w, tw.pos.h});
+  if (vis.empty()) stop("cannot point at tab " + std::to_string(n) + ": it is not shown");
+  Node* label = pic.child("TabLabel1");
+  host::Twips labelX = label ? host::emu::absoluteRect(*label).x : vis.x + vis.w;
+  host::Twips x = vis.x + std::max<host::Twips>(1, (labelX - vis.x) / 2);
+  return {{&tw, &pic}, Point{x, vis.y + vis.h / 2}};
+}
+
+void Session::playTab(const Line& line) {
+  auto [target, local] = tabAim(line);
+  pointAt(target, local);
   host_->press();
 }
 

@@ -194,6 +194,11 @@ bool Session::step() {
     if (!line.comment.empty()) transcript_->heading(line.comment);
     return true;
   }
+  echoAndExecute(line);
+  return true;
+}
+
+void Session::echoAndExecute(const Line& line) {
   int saved = current_;
   current_ = line.number;
   // What the person does is echoed before what it causes.
@@ -208,7 +213,35 @@ bool Session::step() {
   execute(line);
   if (options_.afterLine) options_.afterLine(line, *host_);
   current_ = std::max(saved, current_);
-  return true;
+}
+
+void Session::echo(const std::string& text) { transcript_->action(host_->now(), current_, text); }
+
+Session::Played Session::play(std::string_view text, int number) {
+  using R = Played::Result;
+  std::string error;
+  std::vector<Line> parsed = parseSession(fileName_, text, error);
+  if (!error.empty()) {
+    // The parser names the file and the line: the caller names the line its own way.
+    const std::string where = fileName_ + ":";
+    if (error.rfind(where, 0) == 0)
+      if (auto colon = error.find(": ", where.size()); colon != std::string::npos) error.erase(0, colon + 2);
+    return {R::Refused, error};
+  }
+  std::erase_if(parsed, [](const Line& l) { return l.words.empty(); });
+  if (parsed.size() != 1) return {R::Refused, "one line at a time"};
+  Line line = std::move(parsed.front());
+  line.number = number;
+  try {
+    echoAndExecute(line);
+  } catch (const SessionStop& s) {
+    return {R::Refused, s.message};
+  } catch (const host::HostError& e) {
+    return {R::HostFailed, e.what()};
+  } catch (const fs::filesystem_error& e) {
+    return {R::HostFailed, "a file operation failed: " + reasonOf(e.code())};
+  }
+  return {};
 }
 
 void Session::execute(const Line& line) {
@@ -247,8 +280,8 @@ void Session::checkAnswer(const DialogRequest& request, const DialogAnswer& a, i
 }
 
 std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
-  // Information, stop and error boxes are shown and closed at once.
-  switch (request.kind) {
+  // Information, stop and error boxes are shown and closed at once, unless they stay.
+  if (!dialogsStay_) switch (request.kind) {
     case DialogKind::MsgInfo:
     case DialogKind::MsgStop:
     case DialogKind::ErrorShow:
@@ -397,14 +430,33 @@ std::vector<std::string> Session::objectNamesShown() const {
   return names;
 }
 
-void Session::pointAt(const Target& t, std::optional<Point> local) {
+void Session::pointAt(const Target& t, std::optional<Point> local) { host_->pointTo(aimFor(t, local)); }
+
+std::optional<Point> Session::aimOf(std::string_view text) {
+  std::string error;
+  std::vector<Line> parsed = parseSession(fileName_, text, error);
+  std::erase_if(parsed, [](const Line& l) { return l.words.empty(); });
+  if (!error.empty() || parsed.size() != 1) return std::nullopt;
+  const Line& line = parsed.front();
+  const std::string& cmd = line.words[0].text;
+  try {
+    if (cmd == "hover" || cmd == "press" || cmd == "right-click") return aimFor(findObject(arg(line, 1)));
+    if (cmd == "tab" || cmd == "tab-label") {
+      auto [target, local] = tabAim(line);
+      return aimFor(target, local);
+    }
+  } catch (const SessionStop&) {
+  }
+  return std::nullopt;
+}
+
+Point Session::aimFor(const Target& t, std::optional<Point> local) {
   std::string what = quoteHost(t.node->callName());
   if (local) {
     Point screen{t.window->pos.x + local->x, t.window->pos.y + local->y};
     Window* top = host_->desktop().windowAt(screen);
     if (top != t.window) stop("cannot point at " + what + ": " + quoteHost(top ? top->name() : "?") + " covers it");
-    host_->pointTo(screen);
-    return;
+    return screen;
   }
   host::emu::Aim aim = host_->aim(*t.window, *t.node);
   if (aim.result == host::emu::Aim::Result::Hidden) {
@@ -418,7 +470,7 @@ void Session::pointAt(const Target& t, std::optional<Point> local) {
   }
   if (aim.result == host::emu::Aim::Result::Covered)
     stop("cannot point at " + what + ": " + quoteHost(aim.cover ? aim.cover->name() : "?") + " covers it");
-  host_->pointTo(aim.at);
+  return aim.at;
 }
 
 Node& Session::tabPicture(int n) {

@@ -57,6 +57,27 @@ class Session : public host::emu::InputSource {
   // The lines that build the world, as written.
   static bool buildsTheWorld(const SessionLine& line);
 
+  // One line played from outside (the desktop's), on the host's thread, as a run plays its next
+  // line: through the command table, echoed in the transcript. TEXT is one line of the language;
+  // NUMBER names it in what the runner says. The host's nested loops (a dialog, a wait) take
+  // the next line played so while they run, as they take a run's next line.
+  struct Played {
+    enum class Result {
+      Played,
+      Refused,     // the line would stop a run: not played, or stopped before the host heard of it
+      HostFailed,  // a host error in a handler: a run stops there
+    } result = Result::Played;
+    std::string reason;  // UTF-8
+  };
+  Played play(std::string_view text, int number);
+  // TEXT echoed as a run echoes the line it plays, at the clock's time (a wait that is not played
+  // here because the live clock has passed it already).
+  void echo(const std::string& text);
+  bool dialogsStay() const { return dialogsStay_; }
+  // Where the pointing line TEXT (hover, press, right-click, tab, tab-label) would put the
+  // pointer, which stays; nothing when it aims at nothing or would stop a run.
+  std::optional<host::emu::Point> aimOf(std::string_view text);
+
   std::optional<host::emu::DialogAnswer> answerNow(const host::emu::DialogRequest& request) override;
   bool step() override;
 
@@ -71,6 +92,7 @@ class Session : public host::emu::InputSource {
 
   void setUpWorld();
   void execute(const Line& line);
+  void echoAndExecute(const Line& line);
   // MESSAGE is host text, as the runner works in; it is said in UTF-8.
   [[noreturn]] void stop(const std::string& message) const;
   void fail(const std::string& expected, const std::string& got);
@@ -87,6 +109,7 @@ class Session : public host::emu::InputSource {
   void playMenu(const Line& line);
   void playCompileInfo(const Line& line);
   void playFailWrite(const Line& line);
+  void playDialogs(const Line& line);
   void playRaise(const Line& line);
   void playCloseWindow(const Line& line);
   void playAnswer(const Line& line);
@@ -105,6 +128,14 @@ class Session : public host::emu::InputSource {
   void playClickObject(const Line& line);
   void playDragSelect(const Line& line);
   void playDragObject(const Line& line);
+  void playClickPage(const Line& line);
+  void playPointAt(const Line& line);
+  void playClickAt(const Line& line);
+  void playRightClickAt(const Line& line);
+  void playKeys(const Line& line);
+  // A click on design window W at screen point AT: the object there is clicked, or the page.
+  void clickDesign(host::emu::Window& w, host::emu::Point at, bool shift);
+  host::emu::Point screenPoint(const Line& line, std::size_t at) const;
   void playHostMenu(const Line& line);
   void playWait(const Line& line);
   void playSnapshot(const Line& line);
@@ -154,6 +185,8 @@ class Session : public host::emu::InputSource {
   // A design window for a person's hand; nothing (and a refused click) while it takes no input.
   host::emu::Window* designWindowForHand(std::string_view title);
   void pointAt(const Target& t, std::optional<host::emu::Point> local = std::nullopt);
+  host::emu::Point aimFor(const Target& t, std::optional<host::emu::Point> local = std::nullopt);
+  std::pair<Target, std::optional<host::emu::Point>> tabAim(const Line& line);
   // An answer line: the open dialog of KIND takes it, or it waits for the next one.
   void give(const Line& line, host::emu::DialogKind kind, host::emu::DialogAnswer a);
   // LINE is where the answer was written, when that is not the line being played.
@@ -197,6 +230,7 @@ class Session : public host::emu::InputSource {
   // has closed.
   std::map<std::string, bool> timersRecorded_;
   bool toolbarShown_ = false;
+  bool dialogsStay_ = false;  // information, stop and error boxes wait for their OK
 };
 
 }  // namespace vantorix::app

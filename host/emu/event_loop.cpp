@@ -117,7 +117,10 @@ bool LiveInput::step() {
       inputs_.pop_front();
     }
   }
-  loop_.advanceTo(loop_.realNow());
+  if (advance_)
+    advance_(loop_.realNow());
+  else
+    loop_.advanceTo(loop_.realNow());
   if (input) input();
   if (afterTurn_) afterTurn_();
   return true;

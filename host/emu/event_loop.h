@@ -105,10 +105,14 @@ class LiveInput : public InputSource {
   bool step() override;
   // Called on the host's thread after every turn, in nested loops too (to show what changed).
   void setAfterTurn(std::function<void()> after) { afterTurn_ = std::move(after); }
+  // What a turn does with the time before its input, given the clock's reading: by default the
+  // timers due fire; the desktop fires them one turn at a time to see which turns print.
+  void setAdvance(std::function<void(std::int64_t now)> advance) { advance_ = std::move(advance); }
 
  private:
   EventLoop& loop_;
   std::function<void()> afterTurn_;
+  std::function<void(std::int64_t)> advance_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> inputs_;

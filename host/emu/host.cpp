@@ -230,10 +230,11 @@ void Host::menuActionIn(Window* w, int action) {
   if (const MenuItemDef* item = w->bar.item(action)) runMenuItem(*w, *item);
 }
 
-void Host::typeKeys(std::string_view keys, const std::string& target) {
+void Host::typeKeys(std::string_view keys, const std::string& target, bool sent) {
   Window* w = desktop_.active();
-  record(EffectKind::Sent,
-         {{"keys", std::string(keys)}, {"target", target}, {"window", w ? w->name() : std::string("none")}});
+  if (sent)
+    record(EffectKind::Sent,
+           {{"keys", std::string(keys)}, {"target", target}, {"window", w ? w->name() : std::string("none")}});
   if (!w || desktop_.blocked(*w) || !w->isDesign()) return;
   for (std::size_t i = 0; i < keys.size();) {
     if (keys[i] != '%' || i + 1 >= keys.size()) {

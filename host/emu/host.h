@@ -92,7 +92,8 @@ class Host {
   void menuActionIn(Window* w, int action);
   // Keystrokes typed into the active window: "%" is Alt with the next key; an Alt key opens the
   // menu of that accelerator and the next key chooses in it. TARGET is what the transcript names.
-  void typeKeys(std::string_view keys, const std::string& target);
+  // RECORD: the keystrokes are the toolbar's, recorded as sent; a person's typing is not.
+  void typeKeys(std::string_view keys, const std::string& target, bool record = true);
 
   // Design objects.
   Node& addDesignObject(Window& w, std::string_view name, std::string_view container, Rect r,
@@ -138,6 +139,7 @@ class Host {
   Point pointer() const { return pointer_; }
   Window* pointerWindow() const { return desktop_.windowAt(pointer_); }
   Node* pointed() const;  // the object under the pointer
+  Node* objectAt(Point screen) const;  // the object a pointer at SCREEN would be on; it stays
   void press();           // left button down and up where the pointer is
   void leftDown();        // the left button goes down where the pointer is and stays down
   void leftUp();          // and comes up again: a push button under the pointer fires

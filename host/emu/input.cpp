@@ -151,6 +151,11 @@ Node* Host::pointed() const {
   return w ? hitAt(*w, pointer_) : nullptr;
 }
 
+Node* Host::objectAt(Point screen) const {
+  Window* w = desktop_.windowAt(screen);
+  return w ? hitAt(*w, screen) : nullptr;
+}
+
 void Host::pointTo(Point p) {
   pointer_ = p;
   Window* w = desktop_.windowAt(p);

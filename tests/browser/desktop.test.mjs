@@ -100,9 +100,24 @@ try {
   assert.ok(!(await object("Form : ORDERS.FSL", "Note")).selected);
   await orders.getByText("text Note").click();
   if (shots) await page.screenshot({ path: join(shots, "desktop-layout.png") });
+  // A click on the empty part of the report's page makes it the active window: the layout
+  // press that follows goes to it, in the replay too.
+  const report = await windowNamed("Report : SALES.RSL");
+  await page.mouse.click(desk.x + (report.x + 150) / 15, desk.y + (report.y + 1000) / 15);
+  await until("the report active", async () => (await windowNamed("Report : SALES.RSL")).active);
+  await button("Align Top").click();
+  await until("the press sent to the report",
+              async () => /sent menu 7208 to "Report : SALES.RSL"/.test(await transcript()));
 
-  // Tab 3: the zoom popup, then Deliver with the debug choice checked, answered Yes.
+  // Tab 3: an information box stays up until its OK is clicked, in the replay too.
   await shown("Design").click();
+  // The design form back on top: a click on its page where the report does not cover it.
+  await page.mouse.click(desk.x + (form.x + 9160) / 15, desk.y + (form.y + 4120) / 15);
+  await until("the form active", async () => (await windowNamed("Form : ORDERS.FSL")).active);
+  await button("Compile Form").click();
+  await page.getByRole("dialog").getByRole("button", { name: "OK" }).click();
+  await until("the information box closed", async () => /answer msgInfo -> "OK"/.test(await transcript()));
+  // The zoom popup, then Deliver with the debug choice checked, answered Yes.
   await button("100 %").click();
   await page.getByRole("dialog").getByRole("button", { name: "200 %" }).click();
   await button("200 %").waitFor();
@@ -153,10 +168,14 @@ try {
   const replay = spawnSync(program, ["run", path], { encoding: "utf8" });
   if (replay.status !== 0) console.log(readFileSync(path, "utf8"), replay.stderr);
   assert.equal(replay.status, 0, "the recorded session replays");
+  const written = readFileSync(path.replace(/\.session$/, ".transcript"), "utf8");
+  assert.ok(replay.stdout.startsWith(written), "the replay prints the transcript saved beside the session");
+  assert.ok(!/^> /m.test(replay.stdout.slice(written.length)), "and after it only its end lines");
   console.log("ok: the desktop in a browser, and its recording replays");
 } catch (e) {
   failed = true;
   console.error(e);
+  try { console.error("the transcript ends:\n" + (await transcript()).slice(-1500)); } catch {}
 } finally {
   await browser.close();
   server.kill("SIGINT");

@@ -171,6 +171,8 @@ function render(s) {
   const atEnd = transcript.scrollTop + transcript.clientHeight >= transcript.scrollHeight - 4;
   transcript.textContent = s.transcript.join("\n");
   if (atEnd) transcript.scrollTop = transcript.scrollHeight;
+  // Why the last line stopped (a host error in a handler): the desktop goes on.
+  if (s.notice) document.getElementById("saved").textContent = s.notice;
   screen.style.cursor = s.pointer === "ibeam" ? "text" : "default";
 }
 
@@ -223,7 +225,9 @@ for (const b of document.querySelectorAll("[data-open]"))
 document.getElementById("save").addEventListener("click", async () => {
   const r = await fetch(url("/save"), { method: "POST" });
   const saved = document.getElementById("saved");
-  saved.textContent = r.ok ? "Saved " + (await r.json()).path : "Not saved: " + await r.text();
+  // A refusal says itself why ("Not saved: the file browser is open; ...").
+  const why = r.ok ? "" : (await r.text()).trim();
+  saved.textContent = r.ok ? "Saved " + (await r.json()).path : why.startsWith("Not saved") ? why : "Not saved: " + why;
 });
 
 const events = new EventSource(url("/events"));
