@@ -159,6 +159,20 @@ TEST_P(Golden, IsComparedOrStopsTheRunSayingWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(kGoldenCases), testing::ByWhat());
 
+// A folder in the session's that is a link to another place leads out of it all the same.
+TEST(Drawings, AGoldenThroughALinkOutOfTheFolderIsRefused) {
+  testing::TempDir dir("vantorix-link");
+  fs::create_directories(dir.path() / "s");
+  fs::create_directories(dir.path() / "elsewhere");
+  fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "s" / "out");
+  std::ofstream(dir.path() / "s" / "t.session") << "open-toolbar\nexpect drawing out/tab.png\n";
+  auto p = playFile(dir.path() / "s" / "t.session", true);
+  EXPECT_EQ(p.code, 2);
+  EXPECT_NE(p.err.find("t.session:2: the golden out/tab.png leads out of the session's folder"), std::string::npos)
+      << p.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere" / "tab.png"));
+}
+
 // --update-drawings writes every golden, a missing one at the default scale and one that is
 // there at its own; the run then holds.
 TEST(Drawings, UpdateDrawingsWritesTheGoldensMissingOnesToo) {
