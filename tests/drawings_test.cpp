@@ -57,10 +57,10 @@ class Copied {
 TEST(Drawings, TheProjectsGoldensHold) {
   Copied c(fs::path(VTB_SOURCE_DIR) / "tests/drawings",
            {"looks.session", "tab1.png", "tab2.png", "tab2-held.png", "tab2-released.png", "tab3.png", "tab4.png",
-            "about.png", "design-window.png"});
+            "tab4-held.png", "about.png", "design-window.png"});
   auto p = playFile(c / "looks.session");
   EXPECT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.out.find("11 expectations held"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("12 expectations held"), std::string::npos) << p.out;
 }
 
 const std::initializer_list<const char*> kDocs = {"pictures.session", "toolbar-tab1.png", "toolbar-tab2.png",
