@@ -24,7 +24,7 @@ namespace {
 
 using namespace vantorix::app;
 
-constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM]
+constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM] [--update-drawings]
        vantorix demo [--json] [--root DIR] [--keep] [--print]
        vantorix draw [--tab N] [--scale K] [--form toolbar|about] -o FILE.png
        vantorix names [markdown]
@@ -58,6 +58,8 @@ help session  prints the session language: its commands and expectations.
                 given the document's real path as its one argument
 --no-check-cache  check every form module afresh, and keep no verdict of the check
                 (passes are kept in $XDG_CACHE_HOME/vantorix, by default ~/.cache/vantorix)
+--update-drawings  "expect drawing" writes its golden PNG (a missing one too) instead
+                of comparing with it
 
 Where to go on: the session language is printed by "vantorix help session" and described
 in the README (section "The program"); examples/ holds sessions to start from; "vantorix
@@ -151,6 +153,7 @@ const Option kOptions[] = {
     {"--keep", "", [](Args& a, const char*) { a.options.keep = true; return std::string(); }},
     {"--root", "DIR", [](Args& a, const char* v) { a.options.root = v; return std::string(); }},
     {"--write-viewer", "PROGRAM", [](Args& a, const char* v) { a.options.writeViewer = {v}; return std::string(); }},
+    {"--update-drawings", "", [](Args& a, const char*) { a.options.updateDrawings = true; return std::string(); }},
     {"--print", "", [](Args& a, const char*) { a.print = true; return std::string(); }},
     {"--tab", "N",
      [](Args& a, const char* v) {
@@ -255,7 +258,7 @@ struct Verb {
 };
 
 const Verb kVerbs[] = {
-    {"run", {"--json", "--root", "--keep", "--write-viewer", "--no-check-cache"}, verbRun},
+    {"run", {"--json", "--root", "--keep", "--write-viewer", "--update-drawings", "--no-check-cache"}, verbRun},
     {"demo", {"--json", "--root", "--keep", "--print", "--no-check-cache"}, verbDemo},
     {"draw", {"--tab", "--scale", "--form", "-o", "--no-check-cache"}, verbDraw},
     {"names", {}, verbNames},

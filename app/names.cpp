@@ -1,6 +1,7 @@
 #include "app/names.h"
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <sstream>
 
 #include "app/run/kept_run.h"
@@ -64,13 +65,29 @@ std::string sendsOf(const std::filesystem::path& addonDir, int tab, const std::s
 }
 
 std::string kindOf(const Node& n) {
-  switch (n.kind) {
-    case host::ObjectKind::Button:
-      return "button";
-    case host::ObjectKind::Text:
-      return "text";
-    default:
-      return "object";
+  static constexpr const char* kKinds[] = {"page",         "box",    "button", "text",    "bitmap", "line",
+                                           "multi-record", "record", "field",  "graphic", "group"};
+  return kKinds[static_cast<std::size_t>(n.kind)];
+}
+
+// A button's label and picture, as a session names them.
+void childRows(std::vector<NameRow>& rows, const NameRow& button, const Node& b) {
+  for (const auto& c : b.children) {
+    bool label = c->kind == host::ObjectKind::Text || c->kind == host::ObjectKind::Field;
+    if (!label && c->kind != host::ObjectKind::Bitmap) continue;
+    rows.push_back({button.window, button.tab, (label ? "label of " : "picture of ") + button.name,
+                    label ? "label" : "picture", ""});
+    if (!c->name.empty()) rows.push_back({button.window, button.tab, c->name, kindOf(*c), ""});
+  }
+}
+
+// The objects under N that no row names yet, in the order the tree holds them.
+void otherRows(std::vector<NameRow>& rows, const std::string& window, const Node& n) {
+  for (const auto& c : n.children) {
+    const std::string& name = c->callName();
+    bool listed = std::any_of(rows.begin(), rows.end(), [&](const NameRow& r) { return r.window == window && r.name == name; });
+    if (!name.empty() && !listed) rows.push_back({window, "", name, kindOf(*c), ""});
+    if (c->kind != host::ObjectKind::Button) otherRows(rows, window, *c);
   }
 }
 }  // namespace
@@ -101,10 +118,33 @@ std::vector<NameRow> objectNames(const std::filesystem::path& addonDir) {
       std::string sends = tab == 4 ? std::string("right-click defines it; a press runs its tool")
                                    : sendsOf(addonDir, tab, name);
       rows.push_back({toolbar->name(), std::to_string(tab), name, kindOf(*c), sends});
+      childRows(rows, rows.back(), *c);
     }
   }
-  for (const char* b : {"OK", "View Readme"})
-    rows.push_back({"About", "", b, "button", std::string(b) == "OK" ? "closes the about box" : "launched write"});
+  otherRows(rows, toolbar->name(), *toolbar->page);
+  // The about form's objects, read while the Info button waits on it.
+  std::vector<NameRow> about;
+  SessionOptions ao = o;
+  ao.afterLine = [&](const SessionLine& line, host::emu::Host& host) {
+    Window* w = line.words[0].text == "expect" ? host.findWindow("About") : nullptr;
+    if (!w || !about.empty()) return;
+    for (const auto& box : w->page->children) {
+      about.push_back({"About", "", box->callName(), kindOf(*box), ""});
+      for (const auto& c : box->children) {
+        std::string sends;
+        if (c->callName() == "OK") sends = "closes the about box";
+        if (c->callName() == "View Readme") sends = "launched write";
+        about.push_back({"About", "", c->callName(), kindOf(*c), sends});
+        if (c->kind == host::ObjectKind::Button) childRows(about, about.back(), *c);
+      }
+    }
+  };
+  std::ostringstream quiet;  // the table is what this prints, not the run's transcript
+  ao.out = &quiet;
+  ao.err = &quiet;
+  Session a("names", ao);
+  a.run("open-toolbar\ntab 3\npress Info\nexpect window About open\npress OK\n");
+  rows.insert(rows.end(), about.begin(), about.end());
   for (const char* b : {"Yes", "No", "OK", "Cancel"})
     rows.push_back({"a dialog", "", b, "button", "answers the open dialog"});
   return rows;

@@ -119,7 +119,7 @@ type Orders
 right-click ToolButton1
 expect dialog fileBrowser * *
 expect dialog view "Enter a label for this tool" ""
-expect dialog msgInfo "" "Label must not contain control characters"
+expect dialog msgInfo "" "Label must not contain a line break"
 expect dialog view "Enter a label for this tool" "Ord\ners"
 expect none dialog
 expect wrote Toolcount 1
@@ -144,27 +144,28 @@ expect wrote Toollabel1 " Orders "
   playAll(cases);
 }
 
-// Every control byte is refused at the prompt, the tab among them; the printable bytes around
-// them are taken.
-TEST(ToolButtons, LabelWithAControlCharacterIsAskedForAgain) {
-  for (std::string bad : {"\t"s, "\r"s, "\n"s, "a\x01"s, "\x1f"s, "Del\x7f"s, "x\0y"s}) {
+// A byte that splits the profile line (CR, LF, NUL) is refused at the prompt; every other one, the
+// tab and the other control bytes among them, is taken as typed.
+TEST(ToolButtons, LabelWithALineBreakIsAskedForAgain) {
+  for (std::string bad : {"\r"s, "\n"s, "x\0y"s, "a\r\nb"s}) {
     SCOPED_TRACE(app::quoteAlways(bad));
     // Escaped or, for the other control bytes, raw inside the quotes.
     std::string word = app::quoteAlways(bad);
     EXPECT_SESSION_PASSES(expand("open-toolbar\ntab 4\nbrowse WORK \"\" ORDERS.FSL \"*.fsl\"\ntype " + word +
                                  "\ntype Orders\nright-click ToolButton1\nexpect dialog fileBrowser * *\n"
                                  "expect dialog view * \"\"\n"
-                                 "expect dialog msgInfo \"\" \"Label must not contain control characters\"\n"
+                                 "expect dialog msgInfo \"\" \"Label must not contain a line break\"\n"
                                  "expect dialog view * *\nexpect none dialog\nexpect wrote Toolcount 1\n"
                                  "expect wrote Toolfile1 :WORK:ORDERS.FSL\nexpect wrote Toollabel1 Orders\n"));
   }
-  for (const char* good : {" ", "~", "a b", "\xc3\xa9t\xc3\xa9"}) {
-    SCOPED_TRACE(good);
-    EXPECT_SESSION_PASSES(expand(std::string("open-toolbar\ntab 4\nbrowse WORK \"\" ORDERS.FSL \"*.fsl\"\ntype \"") +
-                                 good +
-                                 "\"\nright-click ToolButton1\nexpect dialog fileBrowser * *\n"
-                                 "expect dialog view * \"\"\nexpect none dialog\nexpect caption ToolButton1 \"" +
-                                 good + "\"\n"));
+  for (std::string good : {" "s, "~"s, "a b"s, "\xc3\xa9t\xc3\xa9"s, "a\tb"s, "\t"s, "a\x01"s, "\x1f"s, "Del\x7f"s}) {
+    std::string word = app::quoteAlways(good);
+    SCOPED_TRACE(word);
+    EXPECT_SESSION_PASSES(expand("open-toolbar\ntab 4\nbrowse WORK \"\" ORDERS.FSL \"*.fsl\"\ntype " + word +
+                                 "\nright-click ToolButton1\nexpect dialog fileBrowser * *\n"
+                                 "expect dialog view * \"\"\nexpect none dialog\nexpect caption ToolButton1 " + word +
+                                 "\nexpect wrote Toolcount 1\nexpect wrote Toolfile1 :WORK:ORDERS.FSL\n"
+                                 "expect wrote Toollabel1 " + word + "\n"));
   }
 }
 

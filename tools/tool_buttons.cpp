@@ -19,7 +19,7 @@ constexpr std::string_view kUndefinedStatus =
 constexpr std::string_view kLabelPrompt = "Enter a label for this tool";
 constexpr std::string_view kLabelTooLong = "Label must be less than 11 characters";
 constexpr std::string_view kLabelBlank = "You must give the tool a label of less than 11 characters.";
-constexpr std::string_view kLabelControl = "Label must not contain control characters";
+constexpr std::string_view kLabelLineBreak = "Label must not contain a line break";
 constexpr std::string_view kCannotRegister =
     "Cannot register new tool.  Error writing to VANTORIX.INI in the Windows directory.";
 constexpr std::string_view kNotATool = "A tool must be a form, a report or a script.";
@@ -45,13 +45,10 @@ std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
 // Labels are host text, one byte a character: "Größe" is five of them.
 std::size_t characters(std::string_view text) { return text.size(); }
 
-// A line break, a tab or another control byte would split or spoil the label's line in the
-// profile file, after the path had been written: such a label is refused at the prompt.
-bool hasControlCharacter(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F) return true;
-  return false;
-}
+// A carriage return, a line feed or a NUL would split or cut the label's line in the profile
+// file, after the path had been written: such a label is refused at the prompt. Every other
+// byte, a tab among them, is stored as typed.
+bool hasLineBreak(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
 std::string typeOfFilter(std::string_view fileFilters) {
   if (fileFilters.size() < 3) return {};
@@ -125,13 +122,13 @@ void ToolButtons::defineToolXcm(std::string_view thisButtonNameS) {
     return;
   }
   std::string label;
-  while (label.empty() || characters(label) > kMaxLabel || hasControlCharacter(label)) {
+  while (label.empty() || characters(label) > kMaxLabel || hasLineBreak(label)) {
     // Cancel ends the definition: nothing is written and the button keeps the tool it had.
     if (!host::view(label, kLabelPrompt)) return;
     if (characters(label) > kMaxLabel)
       host::msgInfo("", kLabelTooLong);
-    else if (hasControlCharacter(label))
-      host::msgInfo("", kLabelControl);
+    else if (hasLineBreak(label))
+      host::msgInfo("", kLabelLineBreak);
     if (label.empty()) host::msgInfo("", kLabelBlank);
   }
   ToolNew isNew = r_.toolsDefinedSI == 0 || !r_.toolDefinedAYL[at(n)] ? ToolNew::Yes : ToolNew::No;

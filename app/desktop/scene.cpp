@@ -44,6 +44,7 @@ json node(const Window& w, const Node& n, const std::vector<std::uint32_t>& sele
   // no fill, the host's 15-twip lines.
   json j{{"id", n.id}, {"kind", kindName(n.kind)}, {"x", n.r.x}, {"y", n.r.y}, {"w", n.r.w}, {"h", n.r.h}};
   if (!n.visible) j["visible"] = false;
+  if (n.pushed) j["pushed"] = true;
   if (n.look.fill != host::Transparent) j["fill"] = cssColor(n.look.fill);
   if (n.look.frame != host::Frame::None) j["frame"] = frameName(n.look.frame);
   if (n.look.color != host::Black) j["color"] = cssColor(n.look.color);
@@ -84,16 +85,16 @@ std::string sceneJson(const Host& host, const std::deque<std::string>& transcrip
     json j{{"id", w.id},
            {"name", shown(w.name())},
            {"title", shown(w.title)},
-           {"x", w.pos.x},
-           {"y", w.pos.y},
-           {"w", w.pos.w},
-           {"h", w.pos.h},
+           {"x", w.shownPos().x},
+           {"y", w.shownPos().y},
+           {"w", w.shownPos().w},
+           {"h", w.shownPos().h},
            {"palette", w.palette},
            {"active", &w == active},
            {"blocked", host.desktop().blocked(w)},
            {"design", w.isDesign() && !w.def},
            {"module", w.def != nullptr},
-           {"form", node(w, *w.form, w.selection)}};
+           {"form", node(w, *w.shownForm(), w.selection)}};
     // What the drawing of the window covers, and the zoom its form is drawn at.
     host::emu::Rect outer = host::emu::outerRect(w);
     j["outer"] = {{"x", outer.x}, {"y", outer.y}, {"w", outer.w}, {"h", outer.h}};

@@ -114,6 +114,8 @@ class Painter {
       clipTo(box);
       Box outer = visible_;
       visible_ = intersect(visible_, box);
+      // A button pushed in carries its face a host pixel down and to the right.
+      if (n.pushed) cairo_translate(cr_, scale_, scale_);
       for (const auto& c : n.children) drawNode(*c, abs.x, abs.y);
       visible_ = outer;
       cairo_restore(cr_);
@@ -304,11 +306,19 @@ class Painter {
     cairo_stroke(cr_);
   }
 
-  // Black outline, a light edge above and left, a double shadow below and right.
+  // Black outline, a light edge above and left, a double shadow below and right; pushed in, a
+  // shadow above and left only.
   void drawButtonFace(const Node& n, const Box& box) {
     fill(box, n.look.fill == host::Transparent ? kButtonFace : n.look.fill);
     edges(box, host::Black, host::Black, scale_);
     Box in = inset(box, scale_);
+    if (n.pushed) {
+      fill({in.x0, in.y0, in.x1, in.y0 + scale_}, host::DarkGray);
+      fill({in.x0, in.y0, in.x0 + scale_, in.y1}, host::DarkGray);
+      Box face = inset(in, scale_);
+      drawText(n, {face.x0 + scale_, face.y0 + scale_, face.x1 + scale_, face.y1 + scale_});
+      return;
+    }
     edges(in, host::White, host::DarkGray, scale_);
     Box shadow = inset(in, scale_);
     fill({shadow.x0, shadow.y1 - scale_, shadow.x1, shadow.y1}, host::DarkGray);
@@ -451,17 +461,40 @@ std::int64_t imageSide(Twips t, int scale) {
 }  // namespace
 
 namespace {
-// The window drawn whole: frame and caption, then the form inside the window's rectangle.
-Surface render(const host::emu::Window& window, const DrawOptions& options, std::string& error) {
+// The window's rectangle with its frame and caption, as the screen shows it now: while its
+// updates are delayed, where it stood when the delay began.
+Rect shownOuter(const host::emu::Window& window) {
+  Rect outer = host::emu::outerRect(window);
+  const Rect& shown = window.shownPos();
+  outer.x += shown.x - window.pos.x;
+  outer.y += shown.y - window.pos.y;
+  outer.w += shown.w - window.pos.w;
+  outer.h += shown.h - window.pos.h;
+  return outer;
+}
+
+}  // namespace
+
+std::pair<int, int> drawingSize(const host::emu::Window& window, int scale) {
+  Rect outer = shownOuter(window);
+  std::int64_t w = imageSide(outer.w, scale), h = imageSide(outer.h, scale);
+  return {static_cast<int>(std::min<std::int64_t>(w, INT32_MAX)), static_cast<int>(std::min<std::int64_t>(h, INT32_MAX))};
+}
+
+namespace {
+// The window drawn whole on a cairo surface: frame and caption, then the form inside the
+// window's rectangle; null with the reason in ERROR.
+Surface drawSurface(const host::emu::Window& window, const DrawOptions& options, std::string& error) {
   if (options.scale < 1) {
     error = "the scale must be at least 1, not " + std::to_string(options.scale);
     return nullptr;
   }
-  if (window.pos.w <= 0 || window.pos.h <= 0) {
+  if (window.shownPos().w <= 0 || window.shownPos().h <= 0) {
     error = "the window has no area";
     return nullptr;
   }
-  Rect outer = host::emu::outerRect(window);
+  Rect outer = shownOuter(window);
+  const Rect& shown = window.shownPos();
   std::int64_t w = imageSide(outer.w, options.scale), h = imageSide(outer.h, options.scale);
   if (w > kMaxImageSide || h > kMaxImageSide) {
     error = "the picture would be " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
@@ -472,41 +505,125 @@ Surface render(const host::emu::Window& window, const DrawOptions& options, std:
   Context cr(cairo_create(surface.get()));
   // Edges fall on whole pixels; only text is smoothed.
   cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+  // Text is drawn the same on every machine, whatever its font settings say: grey smoothing,
+  // no hinting, metrics unrounded.
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_subpixel_order(fo, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+  cairo_set_font_options(cr.get(), fo);
+  cairo_font_options_destroy(fo);
   setSource(cr.get(), kWindowBackground);
   cairo_paint(cr.get());
   // The window's rectangle inside the frame and below the caption, in pixels of the picture.
-  int x0 = static_cast<int>(imageSide(window.pos.x - outer.x, options.scale));
-  int y0 = static_cast<int>(imageSide(window.pos.y - outer.y, options.scale));
-  Box client{x0, y0, x0 + static_cast<int>(imageSide(window.pos.w, options.scale)),
-             y0 + static_cast<int>(imageSide(window.pos.h, options.scale))};
+  int x0 = static_cast<int>(imageSide(shown.x - outer.x, options.scale));
+  int y0 = static_cast<int>(imageSide(shown.y - outer.y, options.scale));
+  Box client{x0, y0, x0 + static_cast<int>(imageSide(shown.w, options.scale)),
+             y0 + static_cast<int>(imageSide(shown.h, options.scale))};
   Painter chrome(cr.get(), window, options.scale, {0, 0, static_cast<int>(w), static_cast<int>(h)});
   chrome.drawChrome(static_cast<int>(w), static_cast<int>(h));
-  if (window.form) {
+  if (const Node* form = window.shownForm()) {
     cairo_save(cr.get());
     cairo_rectangle(cr.get(), client.x0, client.y0, client.w(), client.h());
     cairo_clip(cr.get());
     cairo_translate(cr.get(), client.x0, client.y0);
     Painter painter(cr.get(), window, options.scale, {0, 0, client.w(), client.h()});
-    painter.drawNode(*window.form, 0, 0);
+    painter.drawNode(*form, 0, 0);
     cairo_restore(cr.get());
   }
   if (cairo_status_t st = cairo_status(cr.get()); st != CAIRO_STATUS_SUCCESS) {
     error = std::string("drawing failed: ") + cairo_status_to_string(st);
     return nullptr;
   }
+  cr.reset();
+  cairo_surface_flush(surface.get());
   return surface;
+}
+
+Surface surfaceOf(const Image& image) {
+  Surface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
+  unsigned char* data = cairo_image_surface_get_data(s.get());
+  int stride = cairo_image_surface_get_stride(s.get());
+  for (int y = 0; y < image.height; ++y)
+    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
+                image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width,
+                static_cast<std::size_t>(image.width) * 4);
+  cairo_surface_mark_dirty(s.get());
+  return s;
+}
+
+bool writeSurface(cairo_surface_t* surface, const std::filesystem::path& png, std::string& error) {
+  errno = 0;
+  if (cairo_status_t st = cairo_surface_write_to_png(surface, png.c_str()); st != CAIRO_STATUS_SUCCESS) {
+    // cairo says only that the stream failed; the system's reason is more use.
+    error = "cannot write " + png.string() + ": " + (errno != 0 ? std::strerror(errno) : cairo_status_to_string(st));
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
 bool drawWindow(const host::emu::Window& window, const std::filesystem::path& png, const DrawOptions& options,
                 std::string& error) {
-  Surface surface = render(window, options, error);
+  Surface surface = drawSurface(window, options, error);
+  return surface && writeSurface(surface.get(), png, error);
+}
+
+bool drawImage(const host::emu::Window& window, const DrawOptions& options, Image& image, std::string& error) {
+  Surface surface = drawSurface(window, options, error);
   if (!surface) return false;
-  errno = 0;
-  if (cairo_status_t st = cairo_surface_write_to_png(surface.get(), png.c_str()); st != CAIRO_STATUS_SUCCESS) {
-    // cairo says only that the stream failed; the system's reason is more use.
-    error = "cannot write " + png.string() + ": " + (errno != 0 ? std::strerror(errno) : cairo_status_to_string(st));
+  image.width = cairo_image_surface_get_width(surface.get());
+  image.height = cairo_image_surface_get_height(surface.get());
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < image.height; ++y) {
+    auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < image.width; ++x) image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFF;
+  }
+  return true;
+}
+
+bool writePng(const Image& image, const std::filesystem::path& png, std::string& error) {
+  Surface s = surfaceOf(image);
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) {
+    error = "cannot make a " + std::to_string(image.width) + " x " + std::to_string(image.height) + " picture";
     return false;
+  }
+  return writeSurface(s.get(), png, error);
+}
+
+bool readPng(const std::filesystem::path& png, Image& image, std::string& error) {
+  Surface s(cairo_image_surface_create_from_png(png.c_str()));
+  cairo_status_t st = cairo_surface_status(s.get());
+  if (st == CAIRO_STATUS_FILE_NOT_FOUND) {
+    error = "there is no file " + png.string();
+    return false;
+  }
+  if (st != CAIRO_STATUS_SUCCESS) {
+    error = png.string() + " is not a PNG image (" + cairo_status_to_string(st) + ")";
+    return false;
+  }
+  // Whatever the PNG's own format, compared as opaque RGB.
+  Surface rgb(cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(s.get()),
+                                         cairo_image_surface_get_height(s.get())));
+  Context cr(cairo_create(rgb.get()));
+  cairo_set_source_rgb(cr.get(), 1, 1, 1);
+  cairo_paint(cr.get());
+  cairo_set_source_surface(cr.get(), s.get(), 0, 0);
+  cairo_paint(cr.get());
+  cr.reset();
+  cairo_surface_flush(rgb.get());
+  image.width = cairo_image_surface_get_width(rgb.get());
+  image.height = cairo_image_surface_get_height(rgb.get());
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  const unsigned char* data = cairo_image_surface_get_data(rgb.get());
+  int stride = cairo_image_surface_get_stride(rgb.get());
+  for (int y = 0; y < image.height; ++y) {
+    auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < image.width; ++x) image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFF;
   }
   return true;
 }
@@ -519,7 +636,7 @@ cairo_status_t appendTo(void* closure, const unsigned char* bytes, unsigned int 
 }  // namespace
 
 std::string windowPng(const host::emu::Window& window, const DrawOptions& options, std::string& error) {
-  Surface surface = render(window, options, error);
+  Surface surface = drawSurface(window, options, error);
   if (!surface) return {};
   std::string out;
   if (cairo_status_t st = cairo_surface_write_to_png_stream(surface.get(), appendTo, &out);

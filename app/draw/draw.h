@@ -1,7 +1,10 @@
 #pragma once
 // Draws a window's tree of objects to a PNG file with cairo.
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/emu/host.h"
 
@@ -13,6 +16,13 @@ struct DrawOptions {
   int scale = 2;
 };
 
+// Pixels, row-major, 0x00RRGGBB.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
 // A window is drawn whole, as the desktop shows it: its frame and caption round its rectangle
 // (host::emu::outerRect gives where the picture lies on the screen), a design window's form at
 // its zoom, a dialog with its title, a text prompt with its question above its field.
@@ -20,6 +30,14 @@ struct DrawOptions {
 // False, with a reason in ERROR, when the picture cannot be written.
 bool drawWindow(const host::emu::Window& window, const std::filesystem::path& png, const DrawOptions& options,
                 std::string& error);
+// The window as drawn, in memory.
+bool drawImage(const host::emu::Window& window, const DrawOptions& options, Image& image, std::string& error);
+// The size of the window's drawing at SCALE, in pixels.
+std::pair<int, int> drawingSize(const host::emu::Window& window, int scale);
+bool writePng(const Image& image, const std::filesystem::path& png, std::string& error);
+// False, with the reason, when PNG cannot be read or is no PNG image.
+bool readPng(const std::filesystem::path& png, Image& image, std::string& error);
+
 // The same picture as PNG bytes; empty, with a reason in ERROR, when it cannot be drawn.
 std::string windowPng(const host::emu::Window& window, const DrawOptions& options, std::string& error);
 

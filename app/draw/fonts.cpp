@@ -53,6 +53,28 @@ class Cache {
   }
 
  private:
+  // The face's file with the way it is drawn set here, not by the machine's font settings
+  // (which fontconfig writes into every match): grey smoothing and no hinting of any kind, so a
+  // drawing is the same wherever it is made.
+  static FcPattern* rendering(FcPattern* matched) {
+    FcPattern* p = FcPatternCreate();
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcBool embolden = FcFalse;
+    if (FcPatternGetString(matched, FC_FILE, 0, &file) == FcResultMatch) FcPatternAddString(p, FC_FILE, file);
+    if (FcPatternGetInteger(matched, FC_INDEX, 0, &index) == FcResultMatch) FcPatternAddInteger(p, FC_INDEX, index);
+    // A family without a bold face is made bold by the drawing, as fontconfig chose.
+    if (FcPatternGetBool(matched, FC_EMBOLDEN, 0, &embolden) == FcResultMatch) FcPatternAddBool(p, FC_EMBOLDEN, embolden);
+    FcPatternAddBool(p, FC_ANTIALIAS, FcTrue);
+    FcPatternAddBool(p, FC_HINTING, FcFalse);
+    FcPatternAddInteger(p, FC_HINT_STYLE, FC_HINT_NONE);
+    FcPatternAddBool(p, FC_AUTOHINT, FcFalse);
+    FcPatternAddInteger(p, FC_RGBA, FC_RGBA_NONE);
+    FcPatternAddInteger(p, FC_LCD_FILTER, FC_LCD_NONE);
+    FcPatternAddBool(p, FC_EMBEDDED_BITMAP, FcFalse);
+    return p;
+  }
+
   static Entry load(std::string_view family, Weight weight) {
     Entry e;
     FcPattern* want = FcPatternCreate();
@@ -78,7 +100,9 @@ class Cache {
     int gotWeight = FC_WEIGHT_REGULAR;
     FcPatternGetInteger(got, FC_WEIGHT, 0, &gotWeight);
     e.match.weight = gotWeight >= FC_WEIGHT_DEMIBOLD ? Weight::Bold : Weight::Normal;
-    e.face = cairo_ft_font_face_create_for_pattern(got);
+    FcPattern* drawn = rendering(got);
+    e.face = cairo_ft_font_face_create_for_pattern(drawn);  // holds a reference of its own
+    FcPatternDestroy(drawn);
     FcPatternDestroy(got);
     return e;
   }

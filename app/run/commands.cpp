@@ -78,6 +78,12 @@ std::string expectation(const Line& line) {
   return e->check ? e->check(line) : std::string();
 }
 
+std::string drawingOf(const Line& line) {
+  if (line.words.size() == 4 || (line.words.size() == 5 && word(line, 3) != "of"))
+    return "write \"expect drawing GOLDEN\" or \"expect drawing GOLDEN of TITLE\"";
+  return {};
+}
+
 // The state words of the expectations whose words are fixed: checked when the session is read,
 // so a misspelt one stops the run before anything is played.
 std::string oneOf(const Line& line, std::size_t i, std::initializer_list<std::string_view> words,
@@ -175,6 +181,9 @@ std::span<const Command> sessionCommands() {
       {"leave", 0, 0, "", "move the pointer off the toolbar", &S::playLeave},
       {"press", 1, 1, "NAME", "hover, then press and release the left button on it (a dialog's button too)",
        &S::playPress},
+      {"hold", 1, 1, "NAME", "press the left button on NAME and keep it down", &S::playHold},
+      {"release", 0, 0, "", "let the left button go where the pointer is (over the held button it fires)",
+       &S::playRelease},
       {"right-click", 1, 1, "NAME", "hover, then press the right button on it", &S::playRightClick},
       {"click-object", 2, 3, "WINDOW NAME [shift]", "click a design object: it becomes the selection, or joins it",
        &S::playClickObject, clickObject},
@@ -224,6 +233,13 @@ std::span<const Command> sessionExpectations() {
       {"menu", 2, 3, "LABEL checked|unchecked [WINDOW]", "a choice of WINDOW's menu bar, or of the bar shown now",
        &S::expectMenu, expectMenu},
       {"pointer", 1, 1, "SHAPE", "the pointer's shape as the host last set it", &S::expectPointer},
+      {"size", 3, 3, "NAME W H", "the object's width and height", &S::expectSize},
+      {"look", 3, 3, "NAME KEY VALUE", "NAME's own fill, color, frame, font, picture, visible or pushed",
+       &S::expectLook},
+      {"above", 2, 2, "NAME1 NAME2", "NAME1 is drawn above NAME2: objects of one container, or windows",
+       &S::expectAbove},
+      {"drawing", 1, 3, "GOLDEN [of TITLE]", "the toolbar (or window TITLE) as drawn equals the PNG GOLDEN",
+       &S::expectDrawing, drawingOf},
       {"none", 1, 1, "KIND", "no effect of KIND waits (sent, dialog, wrote, write-failed, opened, open-failed, launched)",
        &S::expectNone},
       // Each of these takes the oldest effect of its kind and compares it.

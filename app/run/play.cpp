@@ -130,7 +130,7 @@ void Session::playRaise(const Line& line) {
   if (host_->blocked(target))
     host_->record(EffectKind::Refused, {{"window", target.name()}});
   else
-    host_->activate(target);
+    host_->clickWindow(target);
 }
 
 void Session::playCloseWindow(const Line& line) {
@@ -209,8 +209,20 @@ void Session::playHover(const Line& line) { pointAt(findObject(arg(line, 1))); }
 void Session::playLeave(const Line&) { host_->pointerLeave(); }
 
 void Session::playPress(const Line& line) {
+  if (host_->leftHeld()) stop("the left button is held: \"release\" it first");
   pointAt(findObject(arg(line, 1)));
   host_->press();
+}
+
+void Session::playHold(const Line& line) {
+  if (host_->leftHeld()) stop("the left button is held already: \"release\" it first");
+  pointAt(findObject(arg(line, 1)));
+  host_->leftDown();
+}
+
+void Session::playRelease(const Line&) {
+  if (!host_->leftHeld()) stop("nothing is held: \"hold NAME\" first");
+  host_->leftUp();
 }
 
 void Session::playRightClick(const Line& line) {

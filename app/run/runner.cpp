@@ -122,6 +122,7 @@ int Session::run(std::string_view text) {
     while (step()) {
     }
     current_ = lines_.empty() ? 0 : lines_.back().number;
+    if (host_->leftHeld()) stop("the session ends with the left button held: \"release\" it");
     if (options_.closeAtEnd) host_->closeAll();
   } catch (const SessionStop& s) {
     return stopped(current_, s.message);
@@ -143,6 +144,8 @@ int Session::run(std::string_view text) {
     *options_.err << printable(fileName_) << ":" << at << ": an answer for a " << host::emu::kindName(kind)
                   << " was never asked for\n";
   }
+  for (const auto& golden : drawingsWritten_)
+    transcript_->note("drawing", "drawing written: " + golden, "\"path\":" + jsonString(golden));
   for (const auto& shot : snapshots_)
     transcript_->note("snapshot", "snapshot written: " + shot, "\"path\":" + jsonString(shot));
   std::string summary = expectationFailures_ == 0
@@ -378,7 +381,27 @@ Window* Session::designWindowForHand(std::string_view title) {
   return &dw;
 }
 
+namespace {
+// A button's label or picture child: "label of NAME", "picture of NAME".
+struct ChildWord {
+  std::string_view prefix;
+  bool (*is)(const Node&);
+};
+constexpr ChildWord kChildWords[] = {
+    {"label of ", [](const Node& n) { return n.kind == host::ObjectKind::Text || n.kind == host::ObjectKind::Field; }},
+    {"picture of ", [](const Node& n) { return n.kind == host::ObjectKind::Bitmap; }},
+};
+}  // namespace
+
 Session::Target Session::findObject(std::string_view name) {
+  for (const ChildWord& cw : kChildWords)
+    if (name.size() > cw.prefix.size() && host::emu::equalsNoCase(name.substr(0, cw.prefix.size()), cw.prefix)) {
+      std::string_view owner = name.substr(cw.prefix.size());
+      Target t = findObject(owner);
+      for (const auto& c : t.node->children)
+        if (cw.is(*c)) return {t.window, c.get()};
+      stop(quoteHost(owner) + " has no " + std::string(cw.prefix.substr(0, cw.prefix.find(' '))));
+    }
   // An open dialog's buttons first, then the forms on the screen, topmost first: the about form
   // over the toolbar.
   if (Window* d = host_->openDialog())
@@ -386,16 +409,26 @@ Session::Target Session::findObject(std::string_view name) {
   for (Window* w : host_->desktop().stack())
     if (w->def)
       if (Node* n = host_->findObject(*w, name)) return {w, n};
-  // The names a session could have meant: every object of the forms on the screen.
+  stop("no object " + quoteHost(name) + " on the toolbar" + (toolbarOrNull() ? "" : " (the toolbar is not open)") +
+       host::emu::fromHostText(didYouMean(name, objectNamesShown())));
+}
+
+std::vector<std::string> Session::objectNamesShown() const {
+  // Every object of the forms on the screen, and the labels and pictures of their buttons.
   std::vector<std::string> names;
   for (Window* w : host_->desktop().stack())
     if (w->def)
-      for (const auto& [id, n] : w->nodes)
-        if (!n->callName().empty()) names.push_back(n->callName());
+      for (const auto& [id, n] : w->nodes) {
+        if (n->callName().empty()) continue;
+        names.push_back(n->callName());
+        if (n->kind != host::ObjectKind::Button) continue;
+        for (const ChildWord& cw : kChildWords)
+          if (std::any_of(n->children.begin(), n->children.end(), [&](const auto& c) { return cw.is(*c); }))
+            names.push_back(std::string(cw.prefix) + n->callName());
+      }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  stop("no object " + quoteHost(name) + " on the toolbar" + (toolbarOrNull() ? "" : " (the toolbar is not open)") +
-       host::emu::fromHostText(didYouMean(name, names)));
+  return names;
 }
 
 void Session::pointAt(const Target& t, std::optional<Point> local) { host_->pointTo(aimFor(t, local)); }

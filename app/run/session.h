@@ -29,6 +29,7 @@ struct SessionOptions {
   std::filesystem::path addonDir;             // the installed add-on's files
   std::vector<std::string> writeViewer;       // a real program for the host's "write"
   bool closeAtEnd = true;                     // the host closes what is still open when the session ends
+  bool updateDrawings = false;                // expect drawing writes its golden instead of comparing
   // Real paths (a snapshot's) stay inside the run's drive C: too: for sessions nobody vouches
   // for, such as a fuzzer's.
   bool confine = false;
@@ -121,6 +122,8 @@ class Session : public host::emu::InputSource {
   void playHover(const Line& line);
   void playLeave(const Line& line);
   void playPress(const Line& line);
+  void playHold(const Line& line);
+  void playRelease(const Line& line);
   void playRightClick(const Line& line);
   void playClickObject(const Line& line);
   void playDragSelect(const Line& line);
@@ -154,6 +157,10 @@ class Session : public host::emu::InputSource {
   void expectActive(const Line& line);
   void expectMenu(const Line& line);
   void expectPointer(const Line& line);
+  void expectSize(const Line& line);
+  void expectLook(const Line& line);
+  void expectAbove(const Line& line);
+  void expectDrawing(const Line& line);
   void expectNone(const Line& line);
   void expectSent(const Line& line);
   void expectDialog(const Line& line);
@@ -171,6 +178,8 @@ class Session : public host::emu::InputSource {
     host::emu::Node* node;
   };
   Target findObject(std::string_view name);
+  // Every name a session can give an object of the forms on the screen.
+  std::vector<std::string> objectNamesShown() const;
   host::emu::Window& windowNamed(std::string_view title);
   host::emu::Window& designWindow(std::string_view title);
   // A design window for a person's hand; nothing (and a refused click) while it takes no input.
@@ -209,6 +218,7 @@ class Session : public host::emu::InputSource {
   int expectations_ = 0;         // expectation lines played
   int expectationFailures_ = 0;  // of them, those that failed
   std::vector<std::string> snapshots_;  // the pictures written, as the session named them
+  std::vector<std::string> drawingsWritten_;  // goldens written by --update-drawings
   std::uint32_t toolbarId_ = 0;
   std::string toolbarTitle_ = "VANTORIX";
   struct Queued {

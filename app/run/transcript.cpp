@@ -158,6 +158,9 @@ std::string formatText(const Effect& e) {
     case EffectKind::Updates:
       body += e.flag("delayed") ? " delayed" : " resumed";
       break;
+    case EffectKind::Pushed:
+      body += " " + named(e, "object") + (e.flag("down") ? " down" : " up");
+      break;
     case EffectKind::Design:
       for (const auto& [key, v] : e.fields) body += " " + key + "=" + jsonValue(v);
       break;

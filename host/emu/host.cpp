@@ -199,6 +199,13 @@ void Host::activate(Window& w) {
   if (desktop_.activate(w)) recordActivation(w);
 }
 
+void Host::clickWindow(Window& w) {
+  if (w.mouseActivate)
+    activate(w);
+  else
+    desktop_.raise(w);
+}
+
 void Host::closeWindow(Window& w) {
   if (!w.open) return;
   if (w.def) {

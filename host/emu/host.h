@@ -143,6 +143,12 @@ class Host {
   Node* pointed() const;  // the object under the pointer
   Node* objectAt(Point screen) const;  // the object a pointer at SCREEN would be on; it stays
   void press();           // left button down and up where the pointer is
+  void leftDown();        // the left button goes down where the pointer is and stays down
+  void leftUp();          // and comes up again: a push button under the pointer fires
+  bool leftHeld() const { return leftHeld_; }
+  // A click on the window itself: it comes to the top, and becomes active unless its form takes
+  // no activation.
+  void clickWindow(Window& w);
   void rightDown();
   MouseShape pointerShape() const { return pointerShape_; }
   void setPointerShape(MouseShape shape);
@@ -211,6 +217,8 @@ class Host {
   std::uint32_t chainWindow_ = 0;
   std::vector<std::uint32_t> chain_;  // entered objects, outermost first
   std::uint32_t armed_ = 0;           // the button under a pressed left button
+  bool leftHeld_ = false;
+  std::uint32_t downWindow_ = 0, downNode_ = 0;  // what the left button went down on
   MouseShape pointerShape_ = MouseShape::Arrow;
   bool updatesDelayed_ = false;
 

@@ -79,6 +79,8 @@ void Host::send(Window& w, Node& target, EventKind kind, int id) {
   // The host's own reaction to the pointer entering a field: the text pointer.
   if (kind == EventKind::MouseEnter && target.kind == ObjectKind::Field)
     action = [this] { setPointerShape(MouseShape::IBeam); };
+  // The host's own reaction to a left button going down on a push button: armed, and drawn
+  // pushed in until the button comes up. A form that refuses the mouse-down gets neither.
   if (kind == EventKind::MouseDown)
     action = [this, wid, nid] {
       Window* ww = window(wid);
@@ -86,6 +88,8 @@ void Host::send(Window& w, Node& target, EventKind kind, int id) {
       for (Node* n = ww->node(nid); n; n = n->parent)
         if (n->kind == ObjectKind::Button) {
           armed_ = n->id;
+          n->pushed = true;
+          record(EffectKind::Pushed, {{"object", objectName(*ww, *n)}, {"down", true}});
           break;
         }
     };
@@ -96,6 +100,10 @@ void Host::send(Window& w, Node& target, EventKind kind, int id) {
       armed_ = 0;
       if (!ww || !armed) return;
       Node* b = ww->node(armed);
+      if (b && b->pushed) {
+        b->pushed = false;
+        record(EffectKind::Pushed, {{"object", objectName(*ww, *b)}, {"down", false}});
+      }
       // A button fires on release only while the pointer is still over it.
       for (Node* n = pointed(); n && b; n = n->parent)
         if (n == b) {
@@ -223,11 +231,26 @@ Node* Host::buttonDown(Window*& w) {
 }
 
 void Host::press() {
+  leftDown();
+  leftUp();
+}
+
+void Host::leftDown() {
+  leftHeld_ = true;
+  downWindow_ = downNode_ = 0;
   Window* w = nullptr;
   Node* hit = buttonDown(w);
   if (!hit) return;
-  std::uint32_t wid = w->id, nid = hit->id;
+  downWindow_ = w->id;
+  downNode_ = hit->id;
   send(*w, *hit, EventKind::MouseDown);
+}
+
+// The button comes up: the object it went down on hears it, wherever the pointer is now.
+void Host::leftUp() {
+  leftHeld_ = false;
+  std::uint32_t wid = downWindow_, nid = downNode_;
+  downWindow_ = downNode_ = 0;
   auto again = [&]() -> Node* {
     Window* ww = window(wid);
     return ww ? ww->node(nid) : nullptr;
@@ -247,6 +270,17 @@ void Host::setPointerShape(MouseShape shape) {
 }
 
 void Host::setScreenUpdatesDelayed(bool delayed) {
+  // While delayed the screen keeps what the forms showed when the delay began; resumed, it
+  // shows them as they are.
+  if (delayed && !updatesDelayed_) {
+    for (Window* w : desktop_.stack())
+      if (w->def && w->form) {
+        w->frozen = copyOfLooks(*w->form);
+        w->frozenPos = w->pos;
+      }
+  } else if (!delayed) {
+    for (Window* w : desktop_.stack()) w->frozen.reset();
+  }
   updatesDelayed_ = delayed;
   record(EffectKind::Updates, {{"delayed", delayed}});
 }

@@ -33,8 +33,9 @@ enum class EffectKind : std::uint8_t {
   Pointer,
   Updates,
   Design,
+  Pushed,
 };
-inline constexpr std::size_t kEffectKinds = static_cast<std::size_t>(EffectKind::Design) + 1;
+inline constexpr std::size_t kEffectKinds = static_cast<std::size_t>(EffectKind::Pushed) + 1;
 
 enum class DialogKind : std::uint8_t { MsgInfo, MsgStop, MsgQuestion, View, ErrorShow, FileBrowser, Popup };
 inline constexpr std::size_t kDialogKinds = static_cast<std::size_t>(DialogKind::Popup) + 1;

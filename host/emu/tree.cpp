@@ -75,6 +75,25 @@ const std::vector<Node*>& NameIndex::called(std::string_view name) const {
   return it == byName_.end() ? kNone : it->second;
 }
 
+std::unique_ptr<Node> copyOfLooks(const Node& node, Node* parent) {
+  auto n = std::make_unique<Node>();
+  n->id = node.id;
+  n->parent = parent;
+  n->kind = node.kind;
+  n->name = node.name;
+  n->label = node.label;
+  n->r = node.r;
+  n->look = node.look;
+  n->text = node.text;
+  n->visible = node.visible;
+  n->pushed = node.pushed;
+  n->recno = node.recno;
+  n->rowNo = node.rowNo;
+  n->field = node.field;
+  for (const auto& c : node.children) n->children.push_back(copyOfLooks(*c, n.get()));
+  return n;
+}
+
 int Node::indexInParent() const {
   if (!parent) return -1;
   for (std::size_t i = 0; i < parent->children.size(); ++i)

@@ -66,6 +66,7 @@ struct Node {
   Look look;
   std::string text;  // value of a text or field; caption of a label
   bool visible = true;
+  bool pushed = false;  // a push button drawn pushed in while the left button holds it
   Handlers handlers;
   int recno = 0;
   int rowNo = 0;
@@ -80,6 +81,9 @@ struct Node {
 };
 
 bool equalsNoCase(std::string_view a, std::string_view b);
+// What NODE and its objects show, without their handlers: the picture kept while screen updates
+// are delayed.
+std::unique_ptr<Node> copyOfLooks(const Node& node, Node* parent = nullptr);
 std::string upper(std::string_view s);
 
 // NODE and every container up to the root are shown.

@@ -47,6 +47,9 @@ struct Window {
   MenuBar bar;                           // document windows: their own menu bar
   std::shared_ptr<DialogState> dialog;   // dialogs: what was asked and what came back
   int waits = 0;                         // handlers of this form suspended in wait()
+  // While screen updates are delayed: the form as it looked when the delay began.
+  std::unique_ptr<Node> frozen;
+  Rect frozenPos;
 
   // Where the desktop keeps it: its place in the screen stack and in the activation history.
   std::list<Window*>::iterator stackAt;
@@ -57,6 +60,9 @@ struct Window {
   bool isDocument() const { return !palette && kind != WindowKind::Dialog; }
   // How the transcript and the session name it: its title, or its form's name when it has none.
   const std::string& name() const { return title.empty() && form ? form->name : title; }
+  // What the screen shows of the form: as it stands, or as it was when updates were delayed.
+  const Node* shownForm() const { return frozen ? frozen.get() : form.get(); }
+  const Rect& shownPos() const { return frozen ? frozenPos : pos; }
 };
 
 // What the desktop shows round a window's rectangle: a frame one host pixel wide and, above the

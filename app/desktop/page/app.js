@@ -50,7 +50,7 @@ function drawNode(given, win, into) {
   const n = { ...USUAL, ...given };
   const el = document.createElement("div");
   el.className = "node kind-" + n.kind + " frame-" + n.frame + (win.design ? " design" : "") +
-                 (n.selected ? " selected" : "");
+                 (n.selected ? " selected" : "") + (n.pushed ? " pushed" : "");
   Object.assign(el.style, { left: px(n.x), top: px(n.y), width: px(n.w), height: px(n.h) });
   if (!n.visible) el.style.display = "none";
   if (n.fill !== "transparent") el.style.background = n.fill;
