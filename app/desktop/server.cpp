@@ -81,20 +81,18 @@ void DesktopServer::publish() {
   if (!dirty_) return;
   dirty_ = false;
   std::string scene = sceneJson(h_, transcript_);
-  std::lock_guard lock(mutex_);
-  if (scene == scene_) {
+  if (scene == events_.scene()) {
     pendingSince_.reset();
     return;
   }
-  scene_ = std::move(scene);
-  ++version_;
+  events_.publish(std::move(scene));
+  std::lock_guard lock(mutex_);
   if (pendingSince_) {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *pendingSince_).count();
     latencies_.push_back(ms);
     if (latencies_.size() > kLatencies) latencies_.pop_front();
     pendingSince_.reset();
   }
-  changed_.notify_all();
 }
 
 int DesktopServer::serve() {
@@ -160,13 +158,14 @@ int DesktopServer::serve() {
       transcript_.push_back(std::string("host error: ") + e.what());
       *o_.err << "vantorix: host error: " << e.what() << "\n";
       dirty_ = true;
+    } catch (const std::exception& e) {
+      // A library's failure inside one input ends that input, never the desktop.
+      transcript_.push_back(std::string("internal error: ") + e.what());
+      *o_.err << "vantorix: internal error: " << printable(e.what()) << "\n";
+      dirty_ = true;
     }
   }
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
+  events_.stop();
   http_.stop();
   server.join();
   gLive = nullptr;
