@@ -21,3 +21,17 @@ std::string readyToWrite(const host::emu::World& world, std::string_view file, s
 std::string reasonOf(const std::error_code& ec);
 
 }  // namespace vantorix::app
+
+namespace vantorix::app {
+
+// Opens the host path FILE with FLAGS (open(2)'s) from a descriptor on its drive's folder, every
+// component resolved beneath it: a folder swapped for a link out of the drive between any check
+// and this open cannot lead the open out. Links inside the drive are followed. The descriptor,
+// or -1 with the reason in WHY.
+int openInDrive(const host::emu::World& world, std::string_view file, int flags, std::string& why);
+
+// Writes BYTES to the host file FILE (made or emptied first), its folders made, the write kept
+// inside its drive; a failed write or close is a failure. Empty, or why not.
+std::string writeInDrive(const host::emu::World& world, std::string_view file, std::string_view bytes);
+
+}  // namespace vantorix::app

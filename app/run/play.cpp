@@ -33,10 +33,10 @@ void Session::playUnalias(const Line& line) {
 }
 
 void Session::playFile(const Line& line) {
-  auto real = hostFile(arg(line, 1), true);
-  std::ofstream out(real, std::ios::binary | std::ios::trunc);
-  if (line.words.size() > 2) out << arg(line, 2);
-  if (!out) stop("cannot write " + quoteHost(arg(line, 1)));
+  hostFile(arg(line, 1), true);
+  if (std::string why = writeInDrive(host_->world(), arg(line, 1), line.words.size() > 2 ? arg(line, 2) : "");
+      !why.empty())
+    stop("cannot write " + quoteHost(arg(line, 1)) + ": " + why);
 }
 
 void Session::playDelete(const Line& line) {

@@ -73,9 +73,9 @@ void Session::setUpWorld() {
       if (!it->is_regular_file(ec)) continue;
       std::string name = it->path().filename().string(), to = "C:\\VANTORIX\\";
       to += name;
-      fs::path real;
-      std::string why = readyToWrite(world, to, real);
-      if (why.empty() && !fs::copy_file(it->path(), real, fs::copy_options::overwrite_existing, ec)) why = reasonOf(ec);
+      std::ifstream in(it->path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      std::string why = in.bad() ? std::string("cannot read it") : writeInDrive(world, to, bytes);
       if (!why.empty()) stop("cannot copy the add-on's " + name + " to " + to + ": " + why);
     }
   world.setAlias("VTB", "C:\\VANTORIX");
