@@ -67,18 +67,6 @@ int usage(const std::string& problem) {
   return kNotPlayed;
 }
 
-struct Args {
-  std::vector<std::string> positional;
-  SessionOptions options;
-  DesktopOptions desktop;
-  bool printWorld = false;
-  bool print = false;
-  int tab = 1;
-  int scale = 2;
-  std::string form = "toolbar";
-  std::string out;
-};
-
 bool parseInt(const std::string& s, int& v) {
   try {
     std::size_t used = 0;
@@ -135,6 +123,154 @@ int playText(const std::string& name, const std::string& text, SessionOptions op
   return code;
 }
 
+struct Args {
+  std::vector<std::string> positional;
+  SessionOptions options;
+  DesktopOptions desktop;
+  bool printWorld = false;
+  bool print = false;
+  int tab = 1;
+  int scale = 2;
+  std::string form = "toolbar";
+  std::string out;
+};
+
+// An option: its name, the word its value is shown by ("" when it takes none), and what it does
+// to the arguments with that value; it returns why the value is refused, "" when taken.
+struct Option {
+  const char* name;
+  const char* value;
+  std::string (*take)(Args& a, const char* v);
+};
+
+const Option kOptions[] = {
+    {"--json", "", [](Args& a, const char*) { a.options.format = TranscriptFormat::Json; return std::string(); }},
+    {"--keep", "", [](Args& a, const char*) { a.options.keep = true; return std::string(); }},
+    {"--root", "DIR", [](Args& a, const char* v) { a.options.root = v; return std::string(); }},
+    {"--write-viewer", "PROGRAM", [](Args& a, const char* v) { a.options.writeViewer = {v}; return std::string(); }},
+    {"--print", "", [](Args& a, const char*) { a.print = true; return std::string(); }},
+    {"--tab", "N",
+     [](Args& a, const char* v) {
+       return parseInt(v, a.tab) && a.tab >= 1 && a.tab <= 4 ? std::string() : "--tab takes 1, 2, 3 or 4";
+     }},
+    {"--scale", "K",
+     [](Args& a, const char* v) {
+       return parseInt(v, a.scale) && a.scale >= 1 && a.scale <= 16 ? std::string() : "--scale takes 1 to 16";
+     }},
+    {"--form", "NAME",
+     [](Args& a, const char* v) {
+       if (std::strcmp(v, "toolbar") && std::strcmp(v, "about")) return std::string("--form is toolbar or about");
+       a.form = v;
+       return std::string();
+     }},
+    {"-o", "FILE", [](Args& a, const char* v) { a.out = v; return std::string(); }},
+    {"--port", "N",
+     [](Args& a, const char* v) {
+       return parseInt(v, a.desktop.port) && a.desktop.port >= 1 && a.desktop.port <= 65535
+                  ? std::string()
+                  : "--port takes 1 to 65535";
+     }},
+    {"--fresh", "", [](Args& a, const char*) { a.desktop.fresh = true; return std::string(); }},
+    {"--from", "FILE", [](Args& a, const char* v) { a.desktop.from = v; return std::string(); }},
+    {"--open", "", [](Args& a, const char*) { a.desktop.open = true; return std::string(); }},
+    {"--print-world", "", [](Args& a, const char*) { a.printWorld = true; return std::string(); }},
+};
+
+int verbRun(Args& a) {
+  if (a.positional.size() != 1) return usage("run takes one session file");
+  std::string text, why;
+  if (!readSessionFile(a.positional[0], text, why)) {
+    std::cerr << printable(a.positional[0]) << ": cannot read the session file: " << why << "\n";
+    return kNotPlayed;
+  }
+  return playText(a.positional[0], text, a.options);
+}
+
+int verbDemo(Args& a) {
+  if (!a.positional.empty()) return usage("demo takes no file");
+  if (a.print) {
+    std::cout << demoSession();
+    return 0;
+  }
+  return playText("demo", std::string(demoSession()), a.options);
+}
+
+int verbNames(Args& a) {
+  if (a.positional.size() > 1 || (a.positional.size() == 1 && a.positional[0] != "markdown"))
+    return usage("names takes only \"markdown\"");
+  auto addon = findAddonDir();
+  if (!addon) {
+    std::cerr << "vantorix: the add-on's files (VANTORIX.FDL and the rest) are not installed beside the program\n";
+    return kNotPlayed;
+  }
+  std::cout << namesTable(objectNames(*addon), !a.positional.empty());
+  return 0;
+}
+
+int verbDesktop(Args& a) {
+  if (!a.positional.empty()) return usage("desktop takes no file");
+  if (a.printWorld) {
+    std::cout << desktopDefaultFiles() << desktopDefaultWindows();
+    return 0;
+  }
+  if (a.options.root && a.desktop.fresh) return usage("--root and --fresh exclude each other");
+  auto addon = findAddonDir();
+  if (!addon) {
+    std::cerr << "vantorix: the add-on's files (VANTORIX.FDL and the rest) are not installed beside the program\n";
+    return kNotPlayed;
+  }
+  a.desktop.addonDir = *addon;
+  a.desktop.root = a.options.root;
+  return runDesktop(a.desktop);
+}
+
+int verbDraw(Args& a) {
+  if (!a.positional.empty()) return usage("draw takes no file");
+  if (a.out.empty()) return usage("draw needs -o FILE.png");
+  std::string script = "open-toolbar\n";
+  std::string out = quoteAlways(a.out);
+  std::string scale = std::to_string(a.scale);
+  if (a.form == "about")
+    script += "tab 3\npress Info\nsnapshot " + out + " About " + scale + "\npress OK\n";
+  else
+    script += (a.tab != 1 ? "tab " + std::to_string(a.tab) + "\n" : "") + "snapshot " + out + " VANTORIX " + scale + "\n";
+  std::ostringstream quiet;
+  a.options.out = &quiet;
+  return playText("draw", script, a.options);
+}
+
+// A verb and the options it takes; any other option is refused, naming the verbs that take it.
+struct Verb {
+  const char* name;
+  std::vector<std::string_view> options;
+  int (*play)(Args& a);
+};
+
+const Verb kVerbs[] = {
+    {"run", {"--json", "--root", "--keep", "--write-viewer"}, verbRun},
+    {"demo", {"--json", "--root", "--keep", "--print"}, verbDemo},
+    {"draw", {"--tab", "--scale", "--form", "-o"}, verbDraw},
+    {"names", {}, verbNames},
+    {"desktop", {"--port", "--root", "--fresh", "--from", "--open", "--print-world"}, verbDesktop},
+};
+
+bool takes(const Verb& v, std::string_view option) {
+  return std::find(v.options.begin(), v.options.end(), option) != v.options.end();
+}
+
+// Why VERB refuses OPTION: which verbs take it, if any does.
+std::string refused(const Verb& verb, std::string_view option) {
+  std::vector<std::string> by;
+  for (const Verb& v : kVerbs)
+    if (takes(v, option)) by.push_back(v.name);
+  if (by.empty()) return "unknown option " + std::string(option);
+  std::string who;
+  for (std::size_t i = 0; i < by.size(); ++i)
+    who += (i == 0 ? "" : i + 1 == by.size() ? " and " : ", ") + by[i];
+  return std::string(verb.name) + " does not take " + std::string(option) + "; " + who +
+         (by.size() == 1 ? " takes it" : " take it");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,118 +289,27 @@ int main(int argc, char** argv) {
     std::cout << "vantorix " << VANTORIX_VERSION << "\n";
     return 0;
   }
+  const Verb* v = nullptr;
+  for (const Verb& each : kVerbs)
+    if (verb == each.name) v = &each;
+  if (!v) return usage("unknown command " + verb);
   Args a;
   for (int i = 2; i < argc; ++i) {
-    std::string s = argv[i];
-    auto value = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      (void)what;
-      return argv[++i];
-    };
-    if (s == "--json") {
-      a.options.format = TranscriptFormat::Json;
-    } else if (s == "--keep") {
-      a.options.keep = true;
-    } else if (s == "--root") {
-      const char* v = value("DIR");
-      if (!v) return usage("--root needs a folder");
-      a.options.root = v;
-    } else if (s == "--write-viewer") {
-      const char* v = value("PROGRAM");
-      if (!v) return usage("--write-viewer needs a program");
-      a.options.writeViewer = {v};
-    } else if (s == "--tab") {
-      const char* v = value("N");
-      if (!v || !parseInt(v, a.tab) || a.tab < 1 || a.tab > 4) return usage("--tab takes 1, 2, 3 or 4");
-    } else if (s == "--scale") {
-      const char* v = value("K");
-      if (!v || !parseInt(v, a.scale) || a.scale < 1 || a.scale > 16) return usage("--scale takes 1 to 16");
-    } else if (s == "--form") {
-      const char* v = value("NAME");
-      if (!v || (std::strcmp(v, "toolbar") && std::strcmp(v, "about"))) return usage("--form is toolbar or about");
-      a.form = v;
-    } else if (s == "--port") {
-      const char* v = value("N");
-      if (!v || !parseInt(v, a.desktop.port) || a.desktop.port < 1 || a.desktop.port > 65535)
-        return usage("--port takes 1 to 65535");
-    } else if (s == "--print") {
-      a.print = true;
-    } else if (s == "--print-world") {
-      a.printWorld = true;
-    } else if (s == "--fresh") {
-      a.desktop.fresh = true;
-    } else if (s == "--open") {
-      a.desktop.open = true;
-    } else if (s == "--from") {
-      const char* v = value("FILE");
-      if (!v) return usage("--from needs a session file");
-      a.desktop.from = v;
-    } else if (s == "-o") {
-      const char* v = value("FILE");
-      if (!v) return usage("-o needs a file");
-      a.out = v;
-    } else if (!s.empty() && s[0] == '-') {
-      return usage("unknown option " + s);
-    } else {
+    const std::string s = argv[i];
+    if (s.empty() || s[0] != '-') {
       a.positional.push_back(s);
+      continue;
     }
-  }
-  if (verb == "run") {
-    if (a.positional.size() != 1) return usage("run takes one session file");
-    std::string text, why;
-    if (!readSessionFile(a.positional[0], text, why)) {
-      std::cerr << printable(a.positional[0]) << ": cannot read the session file: " << why << "\n";
-      return kNotPlayed;
+    const Option* o = nullptr;
+    for (const Option& each : kOptions)
+      if (s == each.name) o = &each;
+    if (!o || !takes(*v, s)) return usage(refused(*v, s));
+    const char* value = nullptr;
+    if (*o->value) {
+      if (i + 1 >= argc) return usage(s + " needs " + o->value);
+      value = argv[++i];
     }
-    return playText(a.positional[0], text, a.options);
+    if (std::string why = o->take(a, value); !why.empty()) return usage(why);
   }
-  if (verb == "demo") {
-    if (!a.positional.empty()) return usage("demo takes no file");
-    if (a.print) {
-      std::cout << demoSession();
-      return 0;
-    }
-    return playText("demo", std::string(demoSession()), a.options);
-  }
-  if (verb == "names") {
-    auto addon = findAddonDir();
-    if (!addon) {
-      std::cerr << "vantorix: the add-on's files (VANTORIX.FDL and the rest) are not installed beside the program\n";
-      return kNotPlayed;
-    }
-    bool markdown = std::find(a.positional.begin(), a.positional.end(), "markdown") != a.positional.end();
-    std::cout << namesTable(objectNames(*addon), markdown);
-    return 0;
-  }
-  if (verb == "desktop") {
-    if (!a.positional.empty()) return usage("desktop takes no file");
-    if (a.printWorld) {
-      std::cout << desktopDefaultFiles() << desktopDefaultWindows();
-      return 0;
-    }
-    if (a.options.root && a.desktop.fresh) return usage("--root and --fresh exclude each other");
-    auto addon = findAddonDir();
-    if (!addon) {
-      std::cerr << "vantorix: the add-on's files (VANTORIX.FDL and the rest) are not installed beside the program\n";
-      return kNotPlayed;
-    }
-    a.desktop.addonDir = *addon;
-    a.desktop.root = a.options.root;
-    return runDesktop(a.desktop);
-  }
-  if (verb == "draw") {
-    if (a.out.empty()) return usage("draw needs -o FILE.png");
-    std::string script = "open-toolbar\n";
-    std::string out = quoteAlways(a.out);
-    std::string scale = std::to_string(a.scale);
-    if (a.form == "about")
-      script += "tab 3\npress Info\nsnapshot " + out + " About " + scale + "\npress OK\n";
-    else
-      script +=
-          (a.tab != 1 ? "tab " + std::to_string(a.tab) + "\n" : "") + "snapshot " + out + " VANTORIX " + scale + "\n";
-    std::ostringstream quiet;
-    a.options.out = &quiet;
-    return playText("draw", script, a.options);
-  }
-  return usage("unknown command " + verb);
+  return v->play(a);
 }

@@ -90,6 +90,13 @@ TEST(Program, ConventionsOfTheCommandLine) {
       {"\"$(printf 'run\\007')\"", 2, "", "unknown command run\\x07"},
       {"run", 2, "", "run takes one session file"},
       {"draw --tab 9 -o x.png", 2, "", "--tab takes 1, 2, 3 or 4"},
+      // Each verb takes its own options; one of another verb's is refused, naming who takes it.
+      {"run x.session --port 5", 2, "", "run does not take --port; desktop takes it"},
+      {"desktop --json", 2, "", "desktop does not take --json; run and demo take it"},
+      {"draw --root /tmp -o x.png", 2, "", "draw does not take --root; run, demo and desktop take it"},
+      {"run x.session --frob", 2, "", "unknown option --frob"},
+      {"desktop --port", 2, "", "--port needs N"},
+      {"names tables", 2, "", "names takes only \"markdown\""},
       {failing.c_str(), 1, "toolbar open", ":2: expected dock 1 2 3 4, got dock 60 995 11880 230"},
   };
   for (const auto& c : cases) {
