@@ -1,4 +1,5 @@
 #include "app/desktop/desktop_server.h"
+#include "app/run/session_file.h"
 
 #include <fstream>
 #include <random>
@@ -217,12 +218,10 @@ int runDesktop(DesktopOptions o) {
   so.err = o.err;
   std::string text, world;
   if (o.from) {
-    std::ifstream in(*o.from, std::ios::binary);
-    if (!in) {
-      *o.err << "vantorix: cannot read " << o.from->string() << "\n";
+    if (std::string why; !readSessionFile(o.from->string(), text, why)) {
+      *o.err << "vantorix: cannot read " << printable(o.from->string()) << ": " << why << "\n";
       return finish(2);
     }
-    text.assign(std::istreambuf_iterator<char>(in), {});
     world = worldLines(text);
   } else {
     world = desktopDefaultFiles() + desktopDefaultWindows();
