@@ -5,13 +5,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "desktop_served.h"
+#include "temp_dir.h"
 
 namespace vantorix {
 namespace {
 
 using nlohmann::json;
 using testing::Served;
+namespace fs = std::filesystem;
 
 // A raw request on a socket of its own: what a browser of another page, or a script, could send.
 std::string raw(int port, const std::string& request) {
@@ -173,6 +177,38 @@ TEST(DesktopUnderAttack, ARequestWithoutTheTokenIsClosedOnceItsHeadersAreRead) {
   std::string answer = raw(d.port(), head);
   EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << answer;
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
+// A host busy past the limit (a form module that takes long to build): the request is 503, it
+// writes nothing, and it is not played when the host wakes.
+TEST(DesktopUnderAttack, ABusyHostGivesBusyAndTheRequestIsWithdrawn) {
+  testing::TempDir saves;
+  std::atomic<bool> stall{false};
+  Served d(0, saves.path(), [&](app::DesktopOptions& o) {
+    o.hostWait = std::chrono::milliseconds(300);
+    o.afterTurn = [&] {
+      if (stall.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    };
+  });
+  ASSERT_GT(d.port(), 0) << d.err();
+  stall = true;
+  ASSERT_EQ(d.input({{"kind", "leave"}})->status, 200);  // the turn after it stalls
+  auto save = d.post("/save", "{}");
+  ASSERT_TRUE(save);
+  EXPECT_EQ(save->status, 503) << save->body;
+  auto open = d.input({{"kind", "open"}, {"what", "design-form"}});
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->status, 503) << open->body;
+  auto picture = d.client().Get(d.path("/picture?name=anything"));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 503);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // the host wakes
+  EXPECT_TRUE(fs::is_empty(saves.path()));
+  for (const auto& w : d.scene()["windows"]) EXPECT_EQ(w["name"].get<std::string>().find("NEW"), std::string::npos) << w["name"];
+  // Awake, the same save is whole.
+  auto again = d.post("/save", "{}");
+  ASSERT_EQ(again->status, 200);
+  EXPECT_FALSE(json::parse(again->body)["session"].get<std::string>().empty());
 }
 
 }  // namespace

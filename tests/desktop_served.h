@@ -20,13 +20,14 @@ using nlohmann::json;
 // Stopped when the test ends.
 class Served {
  public:
-  explicit Served(int port = 0, fs::path saveDir = {}) {
+  explicit Served(int port = 0, fs::path saveDir = {}, std::function<void(app::DesktopOptions&)> more = {}) {
     options_.fresh = true;
     options_.port = port;
     options_.addonDir = VTB_ADDON_DIR;
     options_.saveDir = saveDir.empty() ? fs::temp_directory_path() : saveDir;
     options_.out = &out_;
     options_.err = &err_;
+    if (more) more(options_);
     std::promise<std::string> ready;
     auto address = ready.get_future();
     options_.ready = [&ready](const std::string& a) { ready.set_value(a); };

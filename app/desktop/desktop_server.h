@@ -44,7 +44,6 @@ using nlohmann::json;
 
 constexpr std::size_t kTranscriptLines = 200;
 constexpr std::size_t kLatencies = 4096;
-constexpr int kHostWaitMs = 10000;
 constexpr std::size_t kMostBody = 1 << 20;  // no input or save is near this
 constexpr int kMostNesting = 64;            // an input is two levels deep
 constexpr int kMostStreams = 4;             // one page needs one; a reload briefly two
@@ -82,7 +81,7 @@ class DesktopServer {
   // Runs F on the host's thread and waits for what it says; F must answer before it does
   // anything that may wait in a nested loop. What F hands back lives in state F shares (a
   // shared_ptr), never on the waiting handler's stack. A host that has not started F within
-  // kHostWaitMs gives 503 and F is withdrawn: it never runs.
+  // the options' hostWait gives 503 and F is withdrawn: it never runs.
   Failure onHost(const std::function<void(std::promise<Failure>&)>& f);
   void publish();
   // One input of the page, on the host thread (input.cpp).

@@ -136,7 +136,7 @@ Failure DesktopServer::onHost(const std::function<void(std::promise<Failure>&)>&
       fail(500, std::string("the input failed: ") + e.what());
     }
   });
-  if (result.wait_for(std::chrono::milliseconds(kHostWaitMs)) != std::future_status::ready) {
+  if (result.wait_for(o_.hostWait) != std::future_status::ready) {
     std::lock_guard lock(call->mutex);
     if (!call->started) {
       call->withdrawn = true;

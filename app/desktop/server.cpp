@@ -112,7 +112,10 @@ int DesktopServer::serve() {
   });
   h_.loop().useRealClock();
   h_.setInput(&live_);
-  live_.setAfterTurn([this] { publish(); });
+  live_.setAfterTurn([this] {
+    publish();
+    if (o_.afterTurn) o_.afterTurn();
+  });
   if (!h_.openForm(":VTB:VANTORIX")) {
     *o_.err << "vantorix: cannot open the toolbar: " << h_.lastError() << "\n";
     return 2;
