@@ -2,6 +2,9 @@
 // not load, and the arrangement of its objects.
 #include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -139,7 +142,31 @@ press OK
 )",
                            options);
   ASSERT_EQ(run.code, 0) << run.err << "\n" << run.out;
+  // The viewer runs on its own; the run did not wait for it.
+  for (int i = 0; i < 100 && readAll(seen.path() / "readme.wri") != "the document"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(readAll(seen.path() / "readme.wri"), "the document");
+}
+
+TEST(AboutBox, AViewerThatStaysOpenDoesNotHoldUpTheRun) {
+  TempDir seen;
+  app::SessionOptions options;
+  // Started (it leaves a mark at once), then open for five seconds.
+  options.writeViewer = {"sh", "-c", "touch '" + (seen.path() / "started").string() + "'; sleep 5", "sh"};
+  auto t0 = std::chrono::steady_clock::now();
+  auto run = testing::play(R"(file C:\VANTORIX\readme.wri text
+open-toolbar
+tab 3
+press Info
+press "View Readme"
+press OK
+)",
+                           options);
+  EXPECT_EQ(run.code, 0) << run.err << "\n" << run.out;
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  for (int i = 0; i < 100 && !std::filesystem::exists(seen.path() / "started"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(std::filesystem::exists(seen.path() / "started"));
 }
 
 // The about module file cannot be loaded: the host's error box with its reason, no about box,

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 
 #include "desktop_served.h"
 #include "temp_dir.h"
@@ -209,6 +211,40 @@ TEST(DesktopUnderAttack, ABusyHostGivesBusyAndTheRequestIsWithdrawn) {
   auto again = d.post("/save", "{}");
   ASSERT_EQ(again->status, 200);
   EXPECT_FALSE(json::parse(again->body)["session"].get<std::string>().empty());
+}
+
+// --open hands the browser a file only this user reads, never the token on a command line that
+// every user sees, and reaps the opener when it ends.
+TEST(DesktopUnderAttack, OpenKeepsTheTokenOffTheCommandLineAndLeavesNoZombie) {
+  testing::TempDir bin;
+  fs::path log = bin.path() / "log";
+  {
+    std::ofstream script(bin.path() / "xdg-open");
+    script << "#!/bin/sh\necho \"$$\" > '" << log.string() << ".pid'\n"
+           << "{ echo \"args: $*\"; stat -c %a \"$1\"; cat \"$1\"; } > '" << log.string() << "'\n";
+  }
+  fs::permissions(bin.path() / "xdg-open", fs::perms::owner_all);
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+  {
+    Served d(0, {}, [](app::DesktopOptions& o) { o.open = true; });
+    for (int i = 0; i < 50 && !fs::exists(log.string() + ".pid"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_GT(d.port(), 0) << d.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string seen = testing::readAll(log);
+    std::string args = seen.substr(0, seen.find('\n'));
+    EXPECT_EQ(args.find(d.token()), std::string::npos) << args;
+    EXPECT_NE(seen.find("\n600\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("/?token=" + d.token()), std::string::npos) << seen;
+    // Ended and reaped: no entry for it is left, not even a zombie's.
+    std::string pid = testing::readAll(log.string() + ".pid");
+    pid = pid.substr(0, pid.find('\n'));
+    ASSERT_FALSE(pid.empty());
+    EXPECT_FALSE(fs::exists("/proc/" + pid)) << testing::readAll("/proc/" + pid + "/stat");
+  }
+  ::setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

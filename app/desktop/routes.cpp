@@ -84,7 +84,12 @@ std::optional<Failure> refusal(const httplib::Request& req, const std::string& t
   bool post = req.method == "POST";
   if (req.has_header("Sec-Fetch-Site")) {
     std::string site = req.get_header_value("Sec-Fetch-Site");
-    if (site != "same-origin" && !(site == "none" && !post && req.path == "/")) return Failure{403, "forbidden"};
+    // The page itself is also opened from the address typed (none) or from the local file that
+    // --open hands the browser (cross-site, a navigation); nothing else comes from elsewhere.
+    bool page = !post && req.path == "/" &&
+                (site == "none" || (site == "cross-site" && req.get_header_value("Sec-Fetch-Mode") == "navigate" &&
+                                    req.get_header_value("Sec-Fetch-Dest") == "document"));
+    if (site != "same-origin" && !page) return Failure{403, "forbidden"};
   }
   // A change carries the token in a header, which a form or a no-cors fetch of another page
   // cannot set; a read carries it in its address, as an img or an EventSource can.

@@ -1,6 +1,11 @@
 #include "app/desktop/desktop_server.h"
 #include "app/run/session_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -74,6 +79,26 @@ fs::path defaultRoot() {
   return fs::path(home && *home ? home : ".") / ".local" / "share" / "vantorix" / "desktop";
 }
 
+// Starts a browser on ADDRESS through a page of mode 0600 in a folder of mode 0700 that
+// redirects to it; the page's path in OPENER. Empty, or why not.
+std::string openBrowser(const std::string& address, fs::path& opener) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  fs::path base = runtime && *runtime ? fs::path(runtime) : fs::temp_directory_path(ec);
+  std::string tmpl = (base / "vantorix-open-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return std::strerror(errno);
+  opener = fs::path(tmpl) / "desktop.html";
+  int fd = ::open(opener.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::strerror(errno);
+  std::string page = "<!doctype html><meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">"
+                     "<meta http-equiv=\"refresh\" content=\"0;url=" + address + "\"><title>vantorix desktop</title>"
+                     "<a href=\"" + address + "\">Open the desktop</a>\n";
+  bool written = ::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size());
+  if (::close(fd) != 0 || !written) return "cannot write " + opener.string();
+  if (!host::emu::startDetached({"xdg-open", opener.string()})) return "xdg-open cannot be started";
+  return {};
+}
+
 }  // namespace
 
 void DesktopServer::publish() {
@@ -142,14 +167,12 @@ int DesktopServer::serve() {
   gServer = &http_;
   std::thread server([this] { http_.listen_after_bind(); });
   if (o_.ready) o_.ready(address);
+  // The browser gets the address through a file only this user can read, which sends it on:
+  // an argument of xdg-open would show the token to every user of the machine (ps).
+  fs::path opener;
   if (o_.open) {
-    std::vector<std::string> argv{"xdg-open", address};
-    std::vector<char*> cargv;
-    for (auto& s : argv) cargv.push_back(s.data());
-    cargv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0)
-      *o_.err << "vantorix: cannot start a browser; open " << address << "\n";
+    std::string why = openBrowser(address, opener);
+    if (!why.empty()) *o_.err << "vantorix: cannot start a browser (" << why << "); open " << address << "\n";
   }
   // A handler whose host call fails stops that handler, not the desktop: the failure is shown in
   // the transcript, as the host would show its error box, and the loop goes on.
@@ -174,6 +197,10 @@ int DesktopServer::serve() {
   server.join();
   gLive = nullptr;
   gServer = nullptr;
+  if (!opener.empty()) {
+    std::error_code ec;
+    fs::remove_all(opener.parent_path(), ec);
+  }
   try {
     h_.closeAll();  // the toolbar's close step runs; every profile write was whole already
   } catch (const host::HostError& e) {

@@ -26,6 +26,12 @@ Session::Session(std::string fileName, SessionOptions options)
 }
 
 Session::~Session() {
+  // A viewer started from the run may still be reading its document: the drive stays for it.
+  if (removeRoot_ && host_ && host_->programsRunning() > 0) {
+    removeRoot_ = false;
+    *options_.err << "vantorix: the run's drive C: stays at " << printable(root_.string())
+                  << ", where a program the run started still reads its files\n";
+  }
   host_.reset();
   if (removeRoot_) {
     std::error_code ec;

@@ -3,6 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <thread>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -342,14 +345,26 @@ bool Host::startProgram(const std::vector<std::string>& argv) {
     auto p = realPath(a);
     real.push_back(p ? p->string() : a);
   }
+  // The host starts the viewer and goes on; the run does not wait for someone to close it.
+  return startDetached(real, programsRunning_);
+}
+
+bool startDetached(const std::vector<std::string>& argv, std::shared_ptr<std::atomic<int>> running) {
+  if (argv.empty()) return false;
+  std::vector<std::string> copy = argv;
   std::vector<char*> cargv;
-  for (auto& s : real) cargv.push_back(s.data());
+  for (auto& s : copy) cargv.push_back(s.data());
   cargv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (running) ++*running;
+  std::thread([pid, running] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (running) --*running;
+  }).detach();
+  return true;
 }
 
 // ---------------------------------------------------------------- forms from files

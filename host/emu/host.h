@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -115,7 +116,10 @@ class Host {
   bool scriptLoadable(std::string_view name);
   void setLastError(std::string reason) { lastError_ = std::move(reason); }
   const std::string& lastError() const { return lastError_; }
+  // Records the launch and, for a program given a real command, starts it without waiting for it.
   bool startProgram(const std::vector<std::string>& argv);
+  // How many programs it started are still running (a viewer with a document of the drive open).
+  int programsRunning() const { return *programsRunning_; }
 
   // Events.
   void dispatch(Window& w, Node& target, Event& ev);
@@ -200,6 +204,7 @@ class Host {
   std::set<std::string> failWrites_;
   std::string windowsDir_ = "C:\\WINDOWS";
   std::string lastError_;
+  std::shared_ptr<std::atomic<int>> programsRunning_ = std::make_shared<std::atomic<int>>(0);  // shared with reapers
   std::map<std::string, std::vector<std::string>> programs_;
 
   Point pointer_{-1, -1};
@@ -216,5 +221,10 @@ class Host {
 };
 
 std::string_view mouseShapeName(MouseShape shape);
+
+// Starts ARGV (no shell) and returns at once; a thread of its own reaps it when it ends, so it
+// leaves no zombie and holds up nobody. False when it could not be started.
+// RUNNING, when given, counts it while it runs.
+bool startDetached(const std::vector<std::string>& argv, std::shared_ptr<std::atomic<int>> running = nullptr);
 
 }  // namespace host::emu
