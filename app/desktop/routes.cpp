@@ -158,11 +158,15 @@ Failure DesktopServer::take(const std::string& body) {
   if (!j) return {400, why};
   std::promise<Failure> answer;
   auto result = answer.get_future();
+  auto answered = [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
   try {
     input(*j, answer);
   } catch (const std::exception& e) {
-    if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {500, e.what()};
+    if (!answered()) return {500, e.what()};
+  } catch (const host::emu::InputEnded& e) {  // a nested loop found no page to take inputs from
+    if (!answered()) return {500, e.what};
   }
+  if (!answered()) return {500, "the input gave no answer"};
   return result.get();
 }
 

@@ -275,7 +275,14 @@ void Session::playSnapshot(const Line& line) {
   // person's own, relative to where vantorix runs, and is taken as written.
   const std::string& file = w[1].text;
   fs::path out = file;
+  // The host's forms ("X:\...", ":ALIAS:...") name a place in the world, or nothing: never a
+  // folder of that literal name where vantorix runs.
+  bool hostForm = (file.size() >= 3 && std::isalpha(static_cast<unsigned char>(file[0])) && file[1] == ':' &&
+                   (file[2] == '\\' || file[2] == '/')) ||
+                  (file.size() >= 2 && file[0] == ':' && file.find(':', 1) != std::string::npos);
+  if (file.find('\0') != std::string::npos) stop("cannot write " + quote(file) + ": a path holds no NUL");
   auto inWorld = file.find(':') != std::string::npos ? host_->world().canonical(file) : std::nullopt;
+  if (hostForm && !inWorld) stop("cannot write " + quote(file) + ": " + host_->world().whyNot(file));
   if (inWorld) {
     out = hostFile(file, true);
   } else if (options_.confine) {
