@@ -17,44 +17,80 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WorldRace, AFolderSwappedForALinkOutNeverLeadsAWriteOut) {
-  testing::TempDir tmp;
-  fs::path root = tmp.path() / "c", outside = tmp.path() / "outside";
-  fs::create_directories(root / "D");
-  fs::create_directories(outside);
-  fs::create_directory_symlink(outside, root / "L");
-  host::emu::World world;
-  world.mapDrive('C', root);
+// One write or removal tried TRIES times while a thread swaps C:\D with a link out of the drive.
+struct Raced {
+  int escapes = 0, done = 0, refused = 0;
+  long swaps = 0;
+};
 
-  std::atomic<bool> done{false};
+template <class Try, class Escaped>
+Raced race(const std::filesystem::path& root, int tries, Try attempt, Escaped escaped) {
+  std::atomic<bool> stop{false};
   std::atomic<long> swaps{0};
   std::thread swapper([&] {
     std::string d = (root / "D").string(), l = (root / "L").string();
-    while (!done)
+    while (!stop)
       if (::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, l.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
   });
-  int escapes = 0, written = 0, refused = 0;
-  for (int i = 0; i < 10000; ++i) {
-    std::string why = app::writeInDrive(world, "C:\\D\\F.TXT", "x");
-    (why.empty() ? written : refused)++;
-    std::error_code ec;
-    if (fs::exists(outside / "F.TXT", ec)) {
-      ++escapes;
-      fs::remove(outside / "F.TXT", ec);
-    }
+  Raced r;
+  for (int i = 0; i < tries; ++i) {
+    (attempt() ? r.done : r.refused)++;
+    if (escaped()) ++r.escapes;
   }
-  done = true;
+  stop = true;
   swapper.join();
-  EXPECT_EQ(escapes, 0);
+  r.swaps = swaps;
+  return r;
+}
+
+class WorldRace : public ::testing::Test {
+ protected:
+  WorldRace() {
+    fs::create_directories(root / "D");
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, root / "L");
+    world.mapDrive('C', root);
+  }
+  testing::TempDir tmp;
+  fs::path root = tmp.path() / "c", outside = tmp.path() / "outside";
+  host::emu::World world;
+};
+
+TEST_F(WorldRace, AFolderSwappedForALinkOutNeverLeadsAWriteOut) {
+  Raced r = race(
+      root, 10000, [&] { return app::writeInDrive(world, "C:\\D\\F.TXT", "x").empty(); },
+      [&] {
+        std::error_code ec;
+        return fs::remove(outside / "F.TXT", ec);
+      });
+  EXPECT_EQ(r.escapes, 0);
   // Both sides of the race were seen: the test raced, and writes inside still go through.
-  EXPECT_GT(swaps.load(), 100);
-  EXPECT_GT(written, 0);
-  EXPECT_GT(refused, 0);
+  EXPECT_GT(r.swaps, 100);
+  EXPECT_GT(r.done, 0);
+  EXPECT_GT(r.refused, 0);
+}
+
+TEST_F(WorldRace, AFolderSwappedForALinkOutNeverLeadsADeletionOut) {
+  // Each try lays out three files: fewer tries.
+  Raced r = race(
+      root, 2000,
+      [&] {
+        // Both places hold the file; only the one inside may go.
+        for (const fs::path& dir : {root / "D", root / "L"})
+          std::ofstream(dir / "F.TXT") << "x";
+        std::ofstream(outside / "F.TXT") << "keep";
+        bool gone = false;
+        return app::removeInDrive(world, "C:\\D\\F.TXT", gone).empty() && gone;
+      },
+      [&] { return !fs::exists(outside / "F.TXT"); });
+  EXPECT_EQ(r.escapes, 0);
+  EXPECT_GT(r.swaps, 100);
+  EXPECT_GT(r.done, 0);
 }
 
 // Links inside the drive are followed, absolute or relative; a link out, or one that climbs
 // above the drive's folder, is refused.
-TEST(WorldRace, LinksInsideTheDriveAreFollowedAndLinksOutRefused) {
+TEST(WorldLinks, LinksInsideTheDriveAreFollowedAndLinksOutRefused) {
   testing::TempDir tmp;
   fs::path root = tmp.path() / "c", outside = tmp.path() / "outside";
   fs::create_directories(root / "REAL");
@@ -81,7 +117,7 @@ TEST(WorldRace, LinksInsideTheDriveAreFollowedAndLinksOutRefused) {
 }
 
 // A full disk shows at the write or at its close: the write is a failure, not a 0-byte file.
-TEST(WorldRace, AWriteOnAFullDiskIsAFailure) {
+TEST(WorldLinks, AWriteOnAFullDiskIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   testing::TempDir tmp;
   fs::path root = tmp.path() / "c";

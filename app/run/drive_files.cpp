@@ -206,4 +206,22 @@ std::string readyToWrite(const host::emu::World& world, std::string_view file, f
   return {};
 }
 
+std::string removeInDrive(const host::emu::World& world, std::string_view file, bool& gone) {
+  gone = false;
+  auto c = world.canonical(file);
+  auto r = c ? world.resolve(*c) : std::nullopt;
+  if (!r) return world.whyNot(file);
+  if (c->size() <= 3) return quote(*c) + " is a drive, not a file";
+  std::string why;
+  Fd parent(openBeneath(world, *c, r->parent_path(), O_PATH | O_DIRECTORY, why));
+  if (parent.fd < 0) return errno == ENOENT ? std::string() : why;
+  const std::string name = r->filename().string();
+  if (::unlinkat(parent.fd, name.c_str(), 0) == 0 ||
+      (errno == EISDIR && ::unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR) == 0)) {
+    gone = true;
+    return {};
+  }
+  return errno == ENOENT ? std::string() : sysReason();
+}
+
 }  // namespace vantorix::app

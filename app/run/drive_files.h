@@ -34,4 +34,9 @@ int openInDrive(const host::emu::World& world, std::string_view file, int flags,
 // inside its drive; a failed write or close is a failure. Empty, or why not.
 std::string writeInDrive(const host::emu::World& world, std::string_view file, std::string_view bytes);
 
+// Removes the host path FILE (a file, or an empty folder; a link itself, not what it names) from
+// a descriptor on its folder, opened beneath the drive's. GONE says whether there was one.
+// Empty, or why not.
+std::string removeInDrive(const host::emu::World& world, std::string_view file, bool& gone);
+
 }  // namespace vantorix::app
