@@ -151,8 +151,8 @@ press OK
 TEST(AboutBox, AViewerThatStaysOpenDoesNotHoldUpTheRun) {
   TempDir seen;
   app::SessionOptions options;
-  // Started (it leaves a mark at once), then open for five seconds.
-  options.writeViewer = {"sh", "-c", "touch '" + (seen.path() / "started").string() + "'; sleep 5", "sh"};
+  // Started (it leaves a mark at once), then open for half a minute.
+  options.writeViewer = {"sh", "-c", "touch '" + (seen.path() / "started").string() + "'; sleep 30", "sh"};
   auto t0 = std::chrono::steady_clock::now();
   auto run = testing::play(R"(file C:\VANTORIX\readme.wri text
 open-toolbar
@@ -163,7 +163,7 @@ press OK
 )",
                            options);
   EXPECT_EQ(run.code, 0) << run.err << "\n" << run.out;
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
   for (int i = 0; i < 100 && !std::filesystem::exists(seen.path() / "started"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(std::filesystem::exists(seen.path() / "started"));

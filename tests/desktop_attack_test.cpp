@@ -5,6 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <vector>
+
+#include <cerrno>
+#include <vector>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -84,21 +90,21 @@ TEST(DesktopUnderAttack, AnotherPageCannotMakeAChange) {
       // A form of another page posts text/plain, and can put the token nowhere but the address.
       {"text/plain with the token in the address",
        c.Post(d.path("/input").c_str(), open, "text/plain"), 403},
-      {"text/plain with the token", d.post("/input", open, {}), 200},  // placeholder, replaced below
+      {"text/plain with the token",
+       c.Post("/input", httplib::Headers{{"X-Token", d.token()}}, open, "text/plain"), 415},
       {"a page of another port", d.post("/input", open, {{"Origin", "http://127.0.0.1:1"}}), 403},
       {"a cross-site fetch", d.post("/input", open, {{"Sec-Fetch-Site", "same-site"}}), 403},
       {"a save from another page", d.post("/save", "{}", {{"Origin", "http://localhost:9"}}), 403},
       {"the token in the address of a POST", c.Post(d.path("/save").c_str(), "{}", "application/json"), 403},
   };
-  cases[1] = {"text/plain with the token",
-              c.Post("/input", httplib::Headers{{"X-Token", d.token()}}, open, "text/plain"), 415};
   for (auto& k : cases) {
     ASSERT_TRUE(k.r) << k.what;
     EXPECT_EQ(k.r->status, k.status) << k.what;
     EXPECT_EQ(k.r->get_header_value("Content-Security-Policy"), "frame-ancestors 'none'") << k.what;
     EXPECT_EQ(k.r->get_header_value("Referrer-Policy"), "no-referrer") << k.what;
   }
-  for (const auto& w : d.scene()["windows"]) EXPECT_EQ(w["name"].get<std::string>().find("NEW"), std::string::npos);
+  json after = d.scene();
+  for (const auto& w : after["windows"]) EXPECT_EQ(w["name"].get<std::string>().find("NEW"), std::string::npos);
   // The page itself and the desktop's own page's requests do get in.
   EXPECT_EQ(d.post("/input", open, {{"Origin", "http://127.0.0.1:" + port}, {"Sec-Fetch-Site", "same-origin"}})->status,
             200);
@@ -181,6 +187,43 @@ TEST(DesktopUnderAttack, ARequestWithoutTheTokenIsClosedOnceItsHeadersAreRead) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }
 
+// Clients that send their headers a byte a second, never pausing long enough for a read to time
+// out, more of them than there are workers: each is cut off when its request's time is up, and
+// requests get through again.
+TEST(DesktopUnderAttack, SlowClientsAreCutOffWhenTheirRequestsTimeIsUp) {
+  Served d;
+  ASSERT_GT(d.port(), 0) << d.err();
+  std::vector<int> slow;
+  for (int i = 0; i < 24; ++i) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(d.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    slow.push_back(s);
+  }
+  const std::string head = "GET /scene HTTP/1.1\r\nX-Padding: " + std::string(64, 'a');
+  for (std::size_t k = 0; k < 9; ++k) {
+    for (int s : slow) ::send(s, head.data() + k, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  // Every one of them was ended by the server (end of stream, or a reset).
+  int ended = 0;
+  for (int s : slow) {
+    char c;
+    timeval tv{1, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ssize_t n = ::recv(s, &c, 1, 0);
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) ++ended;
+    ::close(s);
+  }
+  EXPECT_EQ(ended, 24);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(alive(d));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
 // A host busy past the limit (a form module that takes long to build): the request is 503, it
 // writes nothing, and it is not played when the host wakes.
 TEST(DesktopUnderAttack, ABusyHostGivesBusyAndTheRequestIsWithdrawn) {
@@ -206,7 +249,8 @@ TEST(DesktopUnderAttack, ABusyHostGivesBusyAndTheRequestIsWithdrawn) {
   EXPECT_EQ(picture->status, 503);
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // the host wakes
   EXPECT_TRUE(fs::is_empty(saves.path()));
-  for (const auto& w : d.scene()["windows"]) EXPECT_EQ(w["name"].get<std::string>().find("NEW"), std::string::npos) << w["name"];
+  json woken = d.scene();
+  for (const auto& w : woken["windows"]) EXPECT_EQ(w["name"].get<std::string>().find("NEW"), std::string::npos) << w["name"];
   // Awake, the same save is whole.
   auto again = d.post("/save", "{}");
   ASSERT_EQ(again->status, 200);

@@ -54,3 +54,63 @@ class EventChannel::Slot {
 };
 
 }  // namespace vantorix::app
+
+#include <httplib.h>
+
+#include <map>
+#include <thread>
+
+namespace vantorix::app {
+
+// A deadline on each connection's request as a whole, headers and body together, not on each
+// read: a client that sends a byte a second is cut off when its time is up, and its worker is
+// free again. The library hands a worker its socket without a hook, so the pool finds the
+// socket it was just given among the process's descriptors (the one on the server's port it
+// has not seen, told apart by its inode) and keeps a copy of it to shut down.
+class ConnectionWatch {
+ public:
+  explicit ConnectionWatch(std::chrono::milliseconds limit) : limit_(limit) {}
+  ~ConnectionWatch();
+  void start(int port);  // watches connections accepted on PORT
+  void stop();
+
+  struct Entry;
+  // On the listening thread, right after an accept: the new connection, watched from now.
+  std::shared_ptr<Entry> adopt();
+  // On the worker: the connection served from now on is no longer held to the deadline (its
+  // request is read whole, or it is an event stream let in).
+  static void requestRead();
+  static void serving(std::shared_ptr<Entry> e);
+  void release(const std::shared_ptr<Entry>& e);
+
+ private:
+  void watch();
+  const std::chrono::milliseconds limit_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<unsigned long, std::shared_ptr<Entry>> open_;  // by the socket's inode
+  bool stopping_ = false;
+  std::thread watcher_;
+};
+
+struct ConnectionWatch::Entry {
+  int copy = -1;  // a descriptor of our own on the socket
+  unsigned long inode = 0;
+  std::chrono::steady_clock::time_point deadline;
+  bool held = true;  // still held to the deadline
+};
+
+// The worker pool, each job watched.
+class WatchedPool : public httplib::TaskQueue {
+ public:
+  WatchedPool(std::size_t workers, ConnectionWatch& watch) : pool_(workers), watch_(watch) {}
+  void enqueue(std::function<void()> fn) override;
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  httplib::ThreadPool pool_;
+  ConnectionWatch& watch_;
+};
+
+}  // namespace vantorix::app

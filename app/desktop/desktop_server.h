@@ -49,6 +49,7 @@ constexpr int kMostNesting = 64;            // an input is two levels deep
 constexpr int kMostStreams = 4;             // one page needs one; a reload briefly two
 constexpr int kWorkers = kMostStreams + 12;  // so requests always find a worker
 constexpr int kReadSeconds = 2;             // a local page sends its request at once
+constexpr int kRequestSeconds = 5;          // for a request's headers and body together
 constexpr host::Twips kLimit = 1000000;  // no screen reaches further, in twips
 constexpr host::Twips kDragSlack = 45;   // three pixels: less is a click
 
@@ -95,6 +96,7 @@ class DesktopServer {
   SessionWriter writer_;
   httplib::Server http_;
   EventChannel events_{kMostStreams};
+  ConnectionWatch watch_{std::chrono::seconds(kRequestSeconds)};
   std::string token_;
   int port_ = 0;
 

@@ -171,7 +171,7 @@ Failure DesktopServer::take(const std::string& body) {
 }
 
 void DesktopServer::route() {
-  http_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  http_.new_task_queue = [this] { return new WatchedPool(kWorkers, watch_); };
   http_.set_read_timeout(kReadSeconds, 0);
   http_.set_write_timeout(kReadSeconds, 0);
   // One request a connection: a connection left open holds no worker waiting for a next one.
@@ -192,7 +192,10 @@ void DesktopServer::route() {
   });
   http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     auto f = refusal(req, token_, port_);
-    if (!f) return httplib::Server::HandlerResponse::Unhandled;
+    if (!f) {
+      if (req.method != "POST") ConnectionWatch::requestRead();  // a read has no body to wait for
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     refuse(res, *f);
     return httplib::Server::HandlerResponse::Handled;
   });
@@ -219,6 +222,7 @@ void DesktopServer::route() {
         });
   });
   http_.Post("/input", [this](const httplib::Request& req, httplib::Response& res) {
+    ConnectionWatch::requestRead();
     std::string why;
     auto j = inputBody(req.body, why);
     if (!j) return refuse(res, {400, why});
@@ -258,6 +262,7 @@ void DesktopServer::route() {
     res.set_content(png, "image/png");
   });
   http_.Post("/save", [this](const httplib::Request&, httplib::Response& res) {
+    ConnectionWatch::requestRead();
     auto text = std::make_shared<std::string>();
     Failure f = onHost([this, text](std::promise<Failure>& answer) {
       *text = writer_.text(h_);

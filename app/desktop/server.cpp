@@ -165,6 +165,7 @@ int DesktopServer::serve() {
   *o_.out << address << std::endl;
   gLive = &live_;
   gServer = &http_;
+  watch_.start(port_);
   std::thread server([this] { http_.listen_after_bind(); });
   if (o_.ready) o_.ready(address);
   // The browser gets the address through a file only this user can read, which sends it on:
@@ -195,6 +196,7 @@ int DesktopServer::serve() {
   events_.stop();
   http_.stop();
   server.join();
+  watch_.stop();
   gLive = nullptr;
   gServer = nullptr;
   if (!opener.empty()) {
