@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "app/desktop/server.h"
 #include "app/names.h"
 #include "app/run/printable.h"
+#include "app/run/session_file.h"
 #include "app/run/session.h"
 #include "app/run/commands.h"
 #include "host/emu/check_cache.h"
@@ -80,38 +82,6 @@ bool parseInt(const std::string& s, int& v) {
   } catch (...) {
     return false;
   }
-}
-
-// The whole of the session file PATH, or why it cannot be had. A directory opens and reads as
-// nothing on some systems, which would play an empty session that passes; it is refused.
-// Pipes and standard input (/dev/stdin, /dev/fd/N) are read to their end like any file.
-bool readSessionFile(const std::string& path, std::string& text, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (!ok)
-    why = std::strerror(errno);
-  else if (S_ISDIR(st.st_mode)) {
-    why = "it is a directory";
-    ok = false;
-  }
-  char chunk[1 << 16];
-  while (ok) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ok = false;
-    }
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
 }
 
 int playText(const std::string& name, const std::string& text, SessionOptions options) {
@@ -285,7 +255,8 @@ std::string refused(const Verb& verb, std::string_view option) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int runVerb(int argc, char** argv) {
   if (argc < 2) return usage("say what to do");
   std::string verb = argv[1];
   if (verb == "help" && argc > 2) {
@@ -324,4 +295,19 @@ int main(int argc, char** argv) {
     if (std::string why = o->take(a, value); !why.empty()) return usage(why);
   }
   return v->play(a);
+}
+}  // namespace
+
+// What was printed reached standard output, or the run fails: a full disk, a closed descriptor or
+// a closed pipe must not pass as a run that printed its transcript.
+int main(int argc, char** argv) {
+  int code = runVerb(argc, argv);
+  std::cout.flush();
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+    int e = errno;
+    std::cerr << "vantorix: cannot write standard output: " << (e ? std::strerror(e) : "the write failed") << "\n";
+    return 2;
+  }
+  return code;
 }

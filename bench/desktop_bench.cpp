@@ -80,7 +80,7 @@ class Served {
     thread_.join();
   }
   bool input(const json& j) {
-    auto r = client_->Post("/input?token=" + token_, j.dump(), "application/json");
+    auto r = client_->Post("/input", httplib::Headers{{"X-Token", token_}}, j.dump(), "application/json");
     return r && r->status == 200;
   }
   json stats() {

@@ -23,6 +23,7 @@ targets=(
   "fuzz_paths       host/emu/fuzz/corpus               0        host/emu/fuzz/paths.dict"
   "fuzz_session     app/fuzz/corpus                    0        app/fuzz/session.dict"
   "fuzz_play        app/fuzz/play_corpus:examples      0        app/fuzz/session.dict"
+  "fuzz_desktop     app/fuzz/desktop_corpus            0        -"
   "fuzz_module      -                                  0        -                         30"  # a process per input: slow, and its input is patches
 )
 # Each target is one process of one core and runs for its own time, so they run side by side,

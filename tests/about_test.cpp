@@ -2,6 +2,9 @@
 // not load, and the arrangement of its objects.
 #include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -125,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewReadme, ::testing::ValuesIn(kReadmeCases), t
 TEST(AboutBox, WriteGetsTheRealDocumentEvenThroughAnAwkwardFolderName) {
   TempDir seen;
   ASSERT_FALSE(seen.path().empty());
+  TempDir drive;  // the viewer may still read from it after the run
   app::SessionOptions options;
+  options.root = drive.path();
   // cp -t DIR FILE: the host appends the document's real path as the last argument.
   options.writeViewer = {"cp", "-t", seen.path().string()};
   auto run = testing::play(R"(file "C:\\MY \"DOCS\"\\readme.wri" "the document"
@@ -139,7 +144,39 @@ press OK
 )",
                            options);
   ASSERT_EQ(run.code, 0) << run.err << "\n" << run.out;
+  // The viewer runs on its own; the run did not wait for it.
+  for (int i = 0; i < 100 && readAll(seen.path() / "readme.wri") != "the document"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(readAll(seen.path() / "readme.wri"), "the document");
+}
+
+TEST(AboutBox, AViewerThatStaysOpenDoesNotHoldUpTheRun) {
+  TempDir seen;
+  app::SessionOptions options;
+  // Started (it leaves a mark at once), then open for half a minute.
+  options.writeViewer = {"sh", "-c", "touch '" + (seen.path() / "started").string() + "'; sleep 30", "sh"};
+  auto t0 = std::chrono::steady_clock::now();
+  auto run = testing::play(R"(file C:\VANTORIX\readme.wri text
+open-toolbar
+tab 3
+press Info
+press "View Readme"
+press OK
+)",
+                           options);
+  EXPECT_EQ(run.code, 0) << run.err << "\n" << run.out;
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  for (int i = 0; i < 100 && !std::filesystem::exists(seen.path() / "started"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(std::filesystem::exists(seen.path() / "started"));
+  // The run's temporary drive stays for the viewer, and the run says where.
+  const std::string stays = "the run's drive C: stays at ";
+  auto at = run.err.find(stays);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  std::string root = run.err.substr(at + stays.size());
+  root = root.substr(0, root.find(", where"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(root) / "VANTORIX" / "readme.wri")) << root;
+  std::filesystem::remove_all(root);
 }
 
 // The about module file cannot be loaded: the host's error box with its reason, no about box,

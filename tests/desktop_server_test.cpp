@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/desktop/server.h"
+#include "desktop_served.h"
 #include "gesture_walk.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
@@ -25,56 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// A desktop served on a thread of its own, stopped when the test ends.
-class Served {
- public:
-  explicit Served(int port = 0) {
-    options_.fresh = true;
-    options_.port = port;
-    options_.addonDir = VTB_ADDON_DIR;
-    options_.saveDir = saved_.path();
-    options_.out = &out_;
-    options_.err = &err_;
-    std::promise<std::string> ready;
-    auto address = ready.get_future();
-    options_.ready = [&ready](const std::string& a) { ready.set_value(a); };
-    thread_ = std::thread([this] { code_ = app::runDesktop(options_); });
-    if (address.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return;
-    std::string a = address.get();
-    token_ = a.substr(a.find("token=") + 6);
-    port_ = std::stoi(a.substr(a.rfind(':') + 1));
-  }
-  ~Served() { stop(); }
-  int stop() {
-    if (thread_.joinable()) {
-      app::stopDesktop();
-      thread_.join();
-    }
-    return code_;
-  }
-  int port() const { return port_; }
-  std::string path(const std::string& p) const { return p + (p.find('?') == std::string::npos ? "?" : "&") + "token=" + token_; }
-  httplib::Client client() const {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(5, 0);
-    return c;
-  }
-  httplib::Result input(const json& j) const { return client().Post(path("/input"), j.dump(), "application/json"); }
-  json scene() const {
-    auto r = client().Get(path("/scene"));
-    return r && r->status == 200 ? json::parse(r->body) : json();
-  }
-  std::string err() const { return err_.str(); }
-
- private:
-  testing::TempDir saved_{"vtb-desktop-saved"};  // where "Save as session" writes
-  app::DesktopOptions options_;
-  std::ostringstream out_, err_;
-  std::thread thread_;
-  std::string token_;
-  int port_ = 0;
-  int code_ = -1;
-};
+using testing::Served;
 
 TEST(DesktopServer, OnlyTheTokenAndTheLoopbackNamesGetIn) {
   Served d;
@@ -90,11 +41,11 @@ TEST(DesktopServer, OnlyTheTokenAndTheLoopbackNamesGetIn) {
   auto page = c.Get(d.path("/"));
   ASSERT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("app.js"), std::string::npos);
-  // The page's own files come with the cookie it was given.
-  std::string cookie = page->get_header_value("Set-Cookie");
-  ASSERT_NE(cookie.find("HttpOnly"), std::string::npos);
-  httplib::Headers withCookie{{"Cookie", cookie.substr(0, cookie.find(';'))}};
-  EXPECT_EQ(c.Get("/app.js", withCookie)->status, 200);
+  // The page asks for its own files with the token in their address; no cookie stands in for it.
+  EXPECT_TRUE(page->get_header_value("Set-Cookie").empty());
+  EXPECT_NE(page->body.find("app.js?token=" + d.token()), std::string::npos);
+  EXPECT_EQ(c.Get(d.path("/app.js"))->status, 200);
+  EXPECT_EQ(c.Get("/app.js")->status, 403);
 }
 
 TEST(DesktopServer, BadInputsAreRefusedWithTheirReasonAndChangeNothing) {
@@ -131,7 +82,7 @@ TEST(DesktopServer, BadInputsAreRefusedWithTheirReasonAndChangeNothing) {
       {R"({"kind":"open","what":"spaceship"})", "design-form"},
   };
   for (const auto& c : cases) {
-    auto r = d.client().Post(d.path("/input"), c.body, "application/json");
+    auto r = d.post("/input", c.body);
     ASSERT_TRUE(r) << c.body;
     EXPECT_EQ(r->status, 400) << c.body;
     EXPECT_NE(r->body.find(c.reason), std::string::npos) << c.body << ": " << r->body;
@@ -319,7 +270,7 @@ TEST(DesktopServer, ADesignWindowsZoomGuidesThePointerAndItsCaptionRaisesIt) {
   press(zx, zy, 600);          // 600 twips on the screen are 300 of the form
   press(wx + 1000, wy - 100);  // the caption
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto saved = d.client().Post(d.path("/save"));
+  auto saved = d.post("/save", "{}");
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 200) << saved->body;
   json j = json::parse(saved->body);
@@ -384,7 +335,7 @@ TEST(DesktopServer, WhatWasDoneIsSavedAsASessionThatReplays) {
   ASSERT_EQ(d.input({{"kind", "move"}, {"x", x}, {"y", y}})->status, 200);
   for (const char* kind : {"down", "up"}) ASSERT_EQ(d.input({{"kind", kind}, {"x", x}, {"y", y}})->status, 200);
   wait();
-  auto saved = d.client().Post(d.path("/save"));
+  auto saved = d.post("/save", "{}");
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 200) << saved->body;
   json j = json::parse(saved->body);
@@ -480,7 +431,7 @@ class Person {
     return scene;
   }
   // Saves; the session's text, and the transcript written beside it ("" when none was).
-  httplib::Result save() { return d_.client().Post(d_.path("/save")); }
+  httplib::Result save() { return d_.post("/save", "{}"); }
   void savedReplays(std::string mustHold) {
     settle();
     auto saved = save();

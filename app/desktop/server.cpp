@@ -1,5 +1,11 @@
 #include "app/desktop/desktop_server.h"
+#include "app/run/session_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -82,6 +88,26 @@ fs::path defaultRoot() {
   return fs::path(home && *home ? home : ".") / ".local" / "share" / "vantorix" / "desktop";
 }
 
+// Starts a browser on ADDRESS through a page of mode 0600 in a folder of mode 0700 that
+// redirects to it; the page's path in OPENER. Empty, or why not.
+std::string openBrowser(const std::string& address, fs::path& opener) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  fs::path base = runtime && *runtime ? fs::path(runtime) : fs::temp_directory_path(ec);
+  std::string tmpl = (base / "vantorix-open-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return std::strerror(errno);
+  opener = fs::path(tmpl) / "desktop.html";
+  int fd = ::open(opener.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::strerror(errno);
+  std::string page = "<!doctype html><meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">"
+                     "<meta http-equiv=\"refresh\" content=\"0;url=" + address + "\"><title>vantorix desktop</title>"
+                     "<a href=\"" + address + "\">Open the desktop</a>\n";
+  bool written = ::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size());
+  if (::close(fd) != 0 || !written) return "cannot write " + opener.string();
+  if (!host::emu::startDetached({"xdg-open", opener.string()})) return "xdg-open cannot be started";
+  return {};
+}
+
 }  // namespace
 
 void DesktopServer::publish() {
@@ -91,20 +117,18 @@ void DesktopServer::publish() {
   if (!dirty_) return;
   dirty_ = false;
   std::string scene = sceneJson(h_, desk_.lastLines(), desk_.notice());
-  std::lock_guard lock(mutex_);
-  if (scene == scene_) {
+  if (scene == events_.scene()) {
     pendingSince_.reset();
     return;
   }
-  scene_ = std::move(scene);
-  ++version_;
+  events_.publish(std::move(scene));
+  std::lock_guard lock(mutex_);
   if (pendingSince_) {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *pendingSince_).count();
     latencies_.push_back(ms);
     if (latencies_.size() > kLatencies) latencies_.pop_front();
     pendingSince_.reset();
   }
-  changed_.notify_all();
 }
 
 int DesktopServer::serve() {
@@ -112,7 +136,10 @@ int DesktopServer::serve() {
   h_.recorder().setQueuedKinds({});  // nobody takes effects here: keep none
   h_.loop().useRealClock();
   h_.setInput(&input_);
-  live_.setAfterTurn([this] { publish(); });
+  live_.setAfterTurn([this] {
+    publish();
+    if (o_.afterTurn) o_.afterTurn();
+  });
   live_.setAdvance([this](std::int64_t now) { desk_.turn(now); });
   std::string why;
   if (!desk_.open(why)) {
@@ -139,16 +166,15 @@ int DesktopServer::serve() {
   *o_.out << address << std::endl;
   gLive = &live_;
   gServer = &http_;
+  watch_.start(port_);
   std::thread server([this] { http_.listen_after_bind(); });
   if (o_.ready) o_.ready(address);
+  // The browser gets the address through a file only this user can read, which sends it on:
+  // an argument of xdg-open would show the token to every user of the machine (ps).
+  fs::path opener;
   if (o_.open) {
-    std::vector<std::string> argv{"xdg-open", address};
-    std::vector<char*> cargv;
-    for (auto& s : argv) cargv.push_back(s.data());
-    cargv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0)
-      *o_.err << "vantorix: cannot start a browser; open " << address << "\n";
+    std::string why = openBrowser(address, opener);
+    if (!why.empty()) *o_.err << "vantorix: cannot start a browser (" << why << "); open " << address << "\n";
   }
   // A line whose handler fails stops, not the desktop: the desk shows the reason and the loop
   // goes on.
@@ -160,17 +186,22 @@ int DesktopServer::serve() {
     } catch (const host::HostError& e) {
       *o_.err << "vantorix: host error: " << e.what() << "\n";
       dirty_ = true;
+    } catch (const std::exception& e) {
+      // A library's failure inside one input ends that input, never the desktop.
+      *o_.err << "vantorix: internal error: " << printable(e.what()) << "\n";
+      dirty_ = true;
     }
   }
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
+  events_.stop();
   http_.stop();
   server.join();
+  watch_.stop();
   gLive = nullptr;
   gServer = nullptr;
+  if (!opener.empty()) {
+    std::error_code ec;
+    fs::remove_all(opener.parent_path(), ec);
+  }
   try {
     h_.closeAll();  // the toolbar's close step runs; every profile write was whole already
   } catch (const host::HostError& e) {
@@ -220,12 +251,12 @@ int runDesktop(DesktopOptions o) {
   // replay prints the same transcript; the lines that only make files print nothing.
   std::string text = std::string(kRecordingHeading), extra;
   if (o.from) {
-    std::ifstream in(*o.from, std::ios::binary);
-    if (!in) {
-      *o.err << "vantorix: cannot read " << o.from->string() << "\n";
+    std::string fileText;
+    if (std::string why; !readSessionFile(o.from->string(), fileText, why)) {
+      *o.err << "vantorix: cannot read " << printable(o.from->string()) << ": " << why << "\n";
       return finish(2);
     }
-    text += worldLines(std::string(std::istreambuf_iterator<char>(in), {}));
+    text += worldLines(fileText);
   }
   if (!o.fresh) {
     fs::path root = o.root ? *o.root : defaultRoot();

@@ -1,6 +1,7 @@
 #pragma once
 // `vantorix desktop`: the emulated desktop served to a browser on the loopback address, with
 // the toolbar open on it, live on the real clock.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -20,6 +21,8 @@ struct DesktopOptions {
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
   std::function<void(const std::string& address)> ready;  // called once the server listens
+  std::chrono::milliseconds hostWait{10000};  // how long a request waits for a busy host
+  std::function<void()> afterTurn;            // on the host's thread after each turn (tests)
 };
 
 // Serves until stopped (SIGINT, SIGTERM or stopDesktop()); the exit code.

@@ -48,6 +48,17 @@ std::string cloneFile(const std::filesystem::path& from, const std::filesystem::
     ::close(in);
     return why;
   }
+  ::close(in);
+  return cloneFileInto(from, out);
+}
+
+std::string cloneFileInto(const std::filesystem::path& from, int out) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    std::string why = std::strerror(errno);
+    ::close(out);
+    return why;
+  }
   bool ok = ::ioctl(out, FICLONE, in) == 0 || copyRest(in, out);
   std::string why = ok ? std::string() : std::strerror(errno);
   if (::close(out) != 0 && why.empty()) why = std::strerror(errno);

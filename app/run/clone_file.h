@@ -9,5 +9,8 @@ namespace vantorix::app {
 
 // Writes FROM's bytes to TO, replacing what TO held; empty, or why not.
 std::string cloneFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same into OUT, a descriptor open for writing on an empty file, which it closes (a failed
+// close is a failure).
+std::string cloneFileInto(const std::filesystem::path& from, int out);
 
 }  // namespace vantorix::app

@@ -21,3 +21,22 @@ std::string readyToWrite(const host::emu::World& world, std::string_view file, s
 std::string reasonOf(const std::error_code& ec);
 
 }  // namespace vantorix::app
+
+namespace vantorix::app {
+
+// Opens the host path FILE with FLAGS (open(2)'s) from a descriptor on its drive's folder, every
+// component resolved beneath it: a folder swapped for a link out of the drive between any check
+// and this open cannot lead the open out. Links inside the drive are followed. The descriptor,
+// or -1 with the reason in WHY.
+int openInDrive(const host::emu::World& world, std::string_view file, int flags, std::string& why);
+
+// Writes BYTES to the host file FILE (made or emptied first), its folders made, the write kept
+// inside its drive; a failed write or close is a failure. Empty, or why not.
+std::string writeInDrive(const host::emu::World& world, std::string_view file, std::string_view bytes);
+
+// Removes the host path FILE (a file, or an empty folder; a link itself, not what it names) from
+// a descriptor on its folder, opened beneath the drive's. GONE says whether there was one.
+// Empty, or why not.
+std::string removeInDrive(const host::emu::World& world, std::string_view file, bool& gone);
+
+}  // namespace vantorix::app

@@ -33,10 +33,10 @@ void Session::playUnalias(const Line& line) {
 }
 
 void Session::playFile(const Line& line) {
-  auto real = hostFile(arg(line, 1), true);
-  std::ofstream out(real, std::ios::binary | std::ios::trunc);
-  if (line.words.size() > 2) out << arg(line, 2);
-  if (!out) stop("cannot write " + quoteHost(arg(line, 1)));
+  hostFile(arg(line, 1), true);
+  if (std::string why = writeInDrive(host_->world(), arg(line, 1), line.words.size() > 2 ? arg(line, 2) : "");
+      !why.empty())
+    stop("cannot write " + quoteHost(arg(line, 1)) + ": " + why);
 }
 
 void Session::playDelete(const Line& line) {
@@ -45,10 +45,10 @@ void Session::playDelete(const Line& line) {
   bool root = host_->world().canonical(arg(line, 1))->size() <= 3;
   if (std::string out = host_->world().outsideDrive(root ? real : real.parent_path()); !out.empty())
     stop("cannot delete " + quoteHost(arg(line, 1)) + ": " + out);
-  std::error_code ec;
-  if (!fs::remove(real, ec))
-    stop(ec ? "cannot delete " + quoteHost(arg(line, 1)) + ": " + reasonOf(ec)
-            : "there is no file " + quoteHost(arg(line, 1)) + " to delete");
+  bool gone = false;
+  if (std::string why = removeInDrive(host_->world(), arg(line, 1), gone); !why.empty())
+    stop("cannot delete " + quoteHost(arg(line, 1)) + ": " + why);
+  if (!gone) stop("there is no file " + quoteHost(arg(line, 1)) + " to delete");
 }
 
 void Session::playAppWindow(const Line& line) {
@@ -291,7 +291,14 @@ void Session::playSnapshot(const Line& line) {
   // person's own, relative to where vantorix runs, and is taken as written.
   const std::string& file = w[1].text;
   fs::path out = file;
+  // The host's forms ("X:\...", ":ALIAS:...") name a place in the world, or nothing: never a
+  // folder of that literal name where vantorix runs.
+  bool hostForm = (file.size() >= 3 && std::isalpha(static_cast<unsigned char>(file[0])) && file[1] == ':' &&
+                   (file[2] == '\\' || file[2] == '/')) ||
+                  (file.size() >= 2 && file[0] == ':' && file.find(':', 1) != std::string::npos);
+  if (file.find('\0') != std::string::npos) stop("cannot write " + quote(file) + ": a path holds no NUL");
   auto inWorld = file.find(':') != std::string::npos ? host_->world().canonical(file) : std::nullopt;
+  if (hostForm && !inWorld) stop("cannot write " + quote(file) + ": " + host_->world().whyNot(file));
   if (inWorld) {
     out = hostFile(file, true);
   } else if (options_.confine) {
@@ -303,11 +310,31 @@ void Session::playSnapshot(const Line& line) {
     if (std::string why = host_->world().outsideDrive(out); !why.empty())
       throw SessionStop{"cannot write " + quote(file) + ": " + why};
   }
+  // Into the world, the picture is drawn aside and written from a descriptor on the drive's
+  // folder, as every write of the world is, so no link swapped in meanwhile leads it out.
+  fs::path drawTo = out, aside;
+  if (inWorld) {
+    std::string tmpl = (fs::temp_directory_path() / "vantorix-shot-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) stop("cannot write " + quote(file) + ": " + std::strerror(errno));
+    aside = tmpl;
+    drawTo = aside / "shot.png";
+  }
   std::string error;
-  if (!drawWindow(target, out, options, error)) {
+  bool drawn = drawWindow(target, drawTo, options, error);
+  if (drawn && inWorld) {
+    std::ifstream in(drawTo, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), {});
+    error = in.bad() ? "cannot read the drawing back" : writeInDrive(host_->world(), file, png);
+    drawn = error.empty();
+  }
+  if (!aside.empty()) {
+    std::error_code ec;
+    fs::remove_all(aside, ec);
+  }
+  if (!drawn) {
     // The host speaks of its own paths, not of the folder behind drive C:.
-    if (auto at = error.find(out.string()); inWorld && at != std::string::npos)
-      error.replace(at, out.string().size(), *inWorld);
+    if (auto at = error.find(drawTo.string()); inWorld && at != std::string::npos)
+      error.replace(at, drawTo.string().size(), *inWorld);
     throw SessionStop{host::emu::fromHostText("cannot draw " + quoteHost(target.name()) + ": ") + error};
   }
   // Where the picture is: a host path lies in the run's drive, which goes at the end unless kept.

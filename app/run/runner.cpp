@@ -2,6 +2,8 @@
 #include "app/run/runner_shared.h"
 #include "app/run/clone_file.h"
 
+#include <fcntl.h>
+
 namespace vantorix::app {
 
 namespace fs = std::filesystem;
@@ -27,6 +29,12 @@ Session::Session(std::string fileName, SessionOptions options)
 }
 
 Session::~Session() {
+  // A viewer started from the run may still be reading its document: the drive stays for it.
+  if (removeRoot_ && host_ && host_->programsRunning() > 0) {
+    removeRoot_ = false;
+    *options_.err << "vantorix: the run's drive C: stays at " << printable(root_.string())
+                  << ", where a program the run started still reads its files\n";
+  }
   host_.reset();
   if (removeRoot_) {
     std::error_code ec;
@@ -74,9 +82,14 @@ void Session::setUpWorld() {
       if (!it->is_regular_file(ec)) continue;
       std::string name = it->path().filename().string(), to = "C:\\VANTORIX\\";
       to += name;
+      // Opened beneath the drive's folder, as every write into the world is; a reflink where the
+      // file system has them.
       fs::path real;
       std::string why = readyToWrite(world, to, real);
-      if (why.empty()) why = cloneFile(it->path(), real);
+      if (why.empty()) {
+        int out = openInDrive(world, to, O_WRONLY | O_CREAT | O_TRUNC, why);
+        if (out >= 0) why = cloneFileInto(it->path(), out);
+      }
       if (!why.empty()) stop("cannot copy the add-on's " + name + " to " + to + ": " + why);
     }
   world.setAlias("VTB", "C:\\VANTORIX");

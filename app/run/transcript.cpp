@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/run/lexer.h"
+#include "app/run/printable.h"
 #include "host/emu/code_page.h"
 
 namespace vantorix::app {
@@ -10,6 +11,22 @@ namespace vantorix::app {
 using host::emu::Effect;
 using host::emu::EffectKind;
 using host::emu::FieldValue;
+
+std::string wellFormed(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = host::emu::utf8Length(s.substr(i));
+    if (len) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is no UTF-8
+      ++i;
+    }
+  }
+  return out;
+}
 
 std::string jsonString(std::string_view s) {
   std::string out = "\"";
@@ -194,33 +211,36 @@ void Transcript::print(const Effect& e) {
     if (!fresh && it->second == look) return;
     it->second = look;
   }
-  // The line is host text; what is printed is UTF-8.
-  out_ << host::emu::fromHostText(format_ == TranscriptFormat::Json ? formatJson(e) : formatText(e)) << '\n';
+  // The line is host text; what is printed is UTF-8, its control bytes escaped for the terminal.
+  if (format_ == TranscriptFormat::Json)
+    out_ << host::emu::fromHostText(formatJson(e)) << '\n';
+  else
+    out_ << printable(host::emu::fromHostText(formatText(e))) << '\n';
   inHeading_ = false;
 }
 
 void Transcript::action(std::int64_t t, int line, const std::string& text) {
   if (format_ == TranscriptFormat::Json) {
     out_ << "{\"t\":" << t << ",\"kind\":\"action\",\"line\":" << line
-         << ",\"text\":" << host::emu::fromHostText(jsonString(text)) << "}\n";
+         << ",\"text\":" << jsonString(wellFormed(text)) << "}\n";
     return;
   }
-  out_ << "> " << host::emu::fromHostText(text) << '\n';
+  out_ << "> " << printable(wellFormed(text)) << '\n';
   inHeading_ = false;
 }
 
 void Transcript::heading(const std::string& text) {
   if (format_ != TranscriptFormat::Text) return;
   // A comment of several lines is one heading.
-  out_ << (inHeading_ ? "## " : "\n## ") << host::emu::fromHostText(text) << '\n';
+  out_ << (inHeading_ ? "## " : "\n## ") << printable(wellFormed(text)) << '\n';
   inHeading_ = true;
 }
 
 void Transcript::note(const std::string& kind, const std::string& text, const std::string& json) {
   if (format_ == TranscriptFormat::Json)
-    out_ << "{\"kind\":" << jsonString(kind) << (json.empty() ? "" : "," + json) << "}\n";
+    out_ << wellFormed("{\"kind\":" + jsonString(kind) + (json.empty() ? "" : "," + json) + "}") << "\n";
   else
-    out_ << text << '\n';
+    out_ << printable(wellFormed(text)) << '\n';
 }
 
 }  // namespace vantorix::app

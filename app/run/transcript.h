@@ -15,6 +15,8 @@ enum class TranscriptFormat { Text, Json };
 std::string formatText(const host::emu::Effect& e);
 std::string formatJson(const host::emu::Effect& e);
 std::string jsonString(std::string_view s);
+// S with every byte that is not part of a well-formed UTF-8 character as U+FFFD.
+std::string wellFormed(std::string_view s);
 
 class Transcript {
  public:
@@ -23,9 +25,9 @@ class Transcript {
   // since the toolbar opened, and a pointer shape that is the one shown already.
   void print(const host::emu::Effect& e);
   // A line of the session's at time T, echoed before its effects: "> press \"Align Left\"" (kind
-  // "action" in JSON). TEXT is host text.
+  // "action" in JSON). TEXT is UTF-8, as the person wrote it.
   void action(std::int64_t t, int line, const std::string& text);
-  // A comment line of the session's own: a heading of the story the transcript tells.
+  // A comment line of the session's own (UTF-8): a heading of the story the transcript tells.
   void heading(const std::string& text);
   // A line of the program's own at the end: what held, where the pictures went.
   void note(const std::string& kind, const std::string& text, const std::string& json);

@@ -64,6 +64,20 @@ std::size_t utf8Length(std::string_view text) {
   return len;
 }
 
+std::optional<std::size_t> firstNonUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    // ASCII runs are most of any text: skip them a byte at a time without decoding.
+    if (at(text, i) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = utf8Length(text.substr(i));
+    if (!len) return i;
+    i += len;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> toHostText(std::string_view utf8, std::string* lacks) {
   std::string out;
   out.reserve(utf8.size());

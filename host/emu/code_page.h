@@ -22,4 +22,7 @@ std::string fromHostText(std::string_view host);
 // surrogate, a code point past U+10FFFF).
 std::size_t utf8Length(std::string_view text);
 
+// Whether TEXT is UTF-8 throughout; else the offset of its first byte that is not.
+std::optional<std::size_t> firstNonUtf8(std::string_view text);
+
 }  // namespace host::emu

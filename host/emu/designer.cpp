@@ -1,6 +1,7 @@
 #include "host/emu/designer.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -513,6 +514,11 @@ void dragObject(Host& host, Window& w, std::string_view name, Twips dx, Twips dy
   if (std::find(w.selection.begin(), w.selection.end(), grabbed->id) == w.selection.end())
     throw HostError(std::string(name) + " is not selected");
   auto moving = selected(w);
+  // Refused whole, before anything moves, where a place would leave the host's range.
+  constexpr std::int64_t kLo = std::numeric_limits<Twips>::min(), kHi = std::numeric_limits<Twips>::max();
+  for (Node* n : moving)
+    if (std::int64_t x = std::int64_t{n->r.x} + dx, y = std::int64_t{n->r.y} + dy; x < kLo || x > kHi || y < kLo || y > kHi)
+      throw HostError("the drag takes " + n->name + " beyond the host's range of twips");
   for (Node* n : moving) {
     n->r.x += dx;
     n->r.y += dy;
@@ -588,6 +594,8 @@ std::string groupSelection(Host& host, Window& w) {
     x1 = std::max<std::int64_t>(x1, std::int64_t{n->r.x} + n->r.w);
     y1 = std::max<std::int64_t>(y1, std::int64_t{n->r.y} + n->r.h);
   }
+  if (x1 - x0 > std::numeric_limits<Twips>::max() || y1 - y0 > std::numeric_limits<Twips>::max())
+    return "the group would reach beyond the host's range of twips";
   auto g = std::make_unique<Node>();
   g->id = w.nextNode++;
   g->parent = &box;

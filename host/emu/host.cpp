@@ -4,6 +4,9 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <thread>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <iostream>
 #include <charconv>
 #include <fstream>
+#include <limits>
 
 #include "host/emu/access.h"
 #include "host/emu/code_page.h"
@@ -154,8 +158,13 @@ Window& Host::makeWindow(std::string title, WindowKind kind, Mode mode) {
   w.mode = mode;
   w.bar = MenuBar(w.isDesign());
   // Each window opens a step down and to the right of the last, so none hides another whole.
-  Twips step = kCascade * static_cast<Twips>(desktop_.size() % kCascades);
-  w.pos = {app_.x + kDesktopLeft + step, app_.y + kDesktopTop + step, kPageWidth, kPageHeight};
+  // Near the end of the host's range the cascade stops there rather than wrap round.
+  std::int64_t step = std::int64_t{kCascade} * static_cast<std::int64_t>(desktop_.size() % kCascades);
+  auto at = [](std::int64_t v) {
+    return static_cast<Twips>(std::min<std::int64_t>(v, std::numeric_limits<Twips>::max()));
+  };
+  w.pos = {at(std::int64_t{app_.x} + kDesktopLeft + step), at(std::int64_t{app_.y} + kDesktopTop + step), kPageWidth,
+           kPageHeight};
   w.form = std::make_unique<Node>();
   w.form->id = w.nextNode++;
   w.form->kind = ObjectKind::Box;
@@ -237,13 +246,18 @@ void Host::closeAll() {
 }
 
 void Host::setAppWindow(Rect r) {
-  Twips dx = r.x - app_.x, dy = r.y - app_.y;
+  std::int64_t dx = std::int64_t{r.x} - app_.x, dy = std::int64_t{r.y} - app_.y;
+  // The windows move with it: refused whole where one would leave the host's range.
+  constexpr std::int64_t kLo = std::numeric_limits<Twips>::min(), kHi = std::numeric_limits<Twips>::max();
+  for (Window* w : desktop_.stack())
+    if (std::int64_t x = w->pos.x + dx, y = w->pos.y + dy; !w->palette && (x < kLo || x > kHi || y < kLo || y > kHi))
+      throw HostError("the application window's move takes " + w->name() + " beyond the host's range of twips");
   app_ = r;
   if (dx == 0 && dy == 0) return;
   for (Window* w : desktop_.stack())
     if (!w->palette) {
-      w->pos.x += dx;
-      w->pos.y += dy;
+      w->pos.x = static_cast<Twips>(w->pos.x + dx);
+      w->pos.y = static_cast<Twips>(w->pos.y + dy);
     }
 }
 
@@ -392,14 +406,26 @@ bool Host::startProgram(const std::vector<std::string>& argv) {
     auto p = realPath(a);
     real.push_back(p ? p->string() : a);
   }
+  // The host starts the viewer and goes on; the run does not wait for someone to close it.
+  return startDetached(real, programsRunning_);
+}
+
+bool startDetached(const std::vector<std::string>& argv, std::shared_ptr<std::atomic<int>> running) {
+  if (argv.empty()) return false;
+  std::vector<std::string> copy = argv;
   std::vector<char*> cargv;
-  for (auto& s : real) cargv.push_back(s.data());
+  for (auto& s : copy) cargv.push_back(s.data());
   cargv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (running) ++*running;
+  std::thread([pid, running] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (running) --*running;
+  }).detach();
+  return true;
 }
 
 // ---------------------------------------------------------------- forms from files

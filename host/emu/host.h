@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -116,9 +117,12 @@ class Host {
   bool scriptLoadable(std::string_view name);
   void setLastError(std::string reason) { lastError_ = std::move(reason); }
   const std::string& lastError() const { return lastError_; }
+  // Records the launch and, for a program given a real command, starts it without waiting for it.
   bool startProgram(const std::vector<std::string>& argv);
   // The argument vector of the last program started, empty before the first.
   const std::vector<std::string>& lastStarted() const { return lastStarted_; }
+  // How many programs it started are still running (a viewer with a document of the drive open).
+  int programsRunning() const { return *programsRunning_; }
 
   // Events.
   void dispatch(Window& w, Node& target, Event& ev);
@@ -210,6 +214,7 @@ class Host {
   std::set<std::string> failWrites_;
   std::string windowsDir_ = "C:\\WINDOWS";
   std::string lastError_;
+  std::shared_ptr<std::atomic<int>> programsRunning_ = std::make_shared<std::atomic<int>>(0);  // shared with reapers
   std::map<std::string, std::vector<std::string>> programs_;
   std::vector<std::string> lastStarted_;
 
@@ -231,5 +236,10 @@ class Host {
 };
 
 std::string_view mouseShapeName(MouseShape shape);
+
+// Starts ARGV (no shell) and returns at once; a thread of its own reaps it when it ends, so it
+// leaves no zombie and holds up nobody. False when it could not be started.
+// RUNNING, when given, counts it while it runs.
+bool startDetached(const std::vector<std::string>& argv, std::shared_ptr<std::atomic<int>> running = nullptr);
 
 }  // namespace host::emu

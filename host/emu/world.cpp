@@ -15,6 +15,12 @@ void World::mapDrive(char letter, fs::path root) {
   drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = std::move(root);
 }
 
+std::optional<fs::path> World::driveFolder(char letter) const {
+  auto it = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+  if (it == drives_.end()) return std::nullopt;
+  return it->second;
+}
+
 void World::setAlias(std::string_view name, std::string_view dir) {
   auto c = canonical(dir);
   aliases_[upper(name)] = c ? *c : std::string(dir);

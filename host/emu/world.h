@@ -11,6 +11,8 @@ namespace host::emu {
 class World {
  public:
   void mapDrive(char letter, std::filesystem::path root);
+  // The real folder of drive LETTER; nothing for a drive not mapped.
+  std::optional<std::filesystem::path> driveFolder(char letter) const;
   // NAME names the host directory DIR (a drive path such as "C:\WORK"); redefines an existing alias.
   void setAlias(std::string_view name, std::string_view dir);
   bool removeAlias(std::string_view name);                           // false when NAME was not defined

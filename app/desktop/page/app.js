@@ -8,7 +8,13 @@ const transcript = document.getElementById("transcript");
 const problem = document.getElementById("problem");
 let scene = null;
 
+// Reads carry the token in their address (an img or an EventSource cannot send a header);
+// changes are POSTs of JSON with the token in a header, which no other page can forge.
 function url(path) { return path + (path.includes("?") ? "&" : "?") + "token=" + encodeURIComponent(token); }
+function post(path, body) {
+  return fetch(path, { method: "POST", headers: { "X-Token": token, "Content-Type": "application/json" },
+                       body: JSON.stringify(body) });
+}
 
 // Inputs go out one at a time, in order; a pointer move waiting behind another is replaced.
 const queue = [];
@@ -21,7 +27,7 @@ async function send(input) {
   while (queue.length) {
     const next = queue.shift();
     try {
-      const r = await fetch(url("/input"), { method: "POST", body: JSON.stringify(next) });
+      const r = await post("/input", next);
       problem.textContent = r.ok ? "" : await r.text();
     } catch (e) {
       problem.textContent = "the desktop does not answer";
@@ -223,7 +229,7 @@ screen.addEventListener("contextmenu", ev => {
 for (const b of document.querySelectorAll("[data-open]"))
   b.addEventListener("click", () => send({ kind: "open", what: b.dataset.open }));
 document.getElementById("save").addEventListener("click", async () => {
-  const r = await fetch(url("/save"), { method: "POST" });
+  const r = await post("/save", {});
   const saved = document.getElementById("saved");
   // A refusal says itself why ("Not saved: the file browser is open; ...").
   const why = r.ok ? "" : (await r.text()).trim();
