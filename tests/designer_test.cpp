@@ -35,7 +35,7 @@ class Designer : public ::testing::Test {
  protected:
   Designer() {
     host.recorder().addSink([this](const Effect& e) {
-      if (e.kind == host::emu::EffectKind::Design) effects.push_back(e);
+      if (e.kind() == host::emu::EffectKind::Design) effects.push_back(e);
     });
     host.addDesignObject(w, "A", "", {100, 200, 1000, 300});
     host.addDesignObject(w, "B", "", {400, 900, 600, 500});
@@ -78,9 +78,8 @@ class Designer : public ::testing::Test {
     for (auto id : w.selection) s += " sel" + std::to_string(id);
     return s + " nodes" + std::to_string(w.nodes.size());
   }
-  std::vector<std::string> effectObjects(std::size_t i) {
-    return std::get<std::vector<std::string>>(*effects.at(i).find("objects"));
-  }
+  const host::emu::effect::Design& design(std::size_t i) const { return *effects.at(i).as<host::emu::effect::Design>(); }
+  std::vector<std::string> effectObjects(std::size_t i) const { return design(i).objects; }
 
   Host host;
   Window& w = host.openWindow("Form : A", WindowKind::Form, Mode::Design);
@@ -121,8 +120,8 @@ TEST_F(Designer, AlignAndSizeWorkOnTheSelectionsBoundingBoxAndExtremes) {
     EXPECT_EQ(at("B"), g.b);
     EXPECT_EQ(at("C"), g.c);
     ASSERT_EQ(effects.size(), 1u);
-    EXPECT_EQ(effects[0].str("command"), g.what);
-    EXPECT_EQ(effects[0].str("window"), "Form : A");
+    EXPECT_EQ(design(0).command, g.what);
+    EXPECT_EQ(design(0).window, "Form : A");
     EXPECT_EQ(effectObjects(0), (std::vector<std::string>{"C", "A", "B"}));
   }
 }
@@ -182,7 +181,7 @@ TEST_F(Designer, CommandsThatCannotApplyChangeAndRecordNothing) {
   run(kSpaceHorz, {"A", "B"});
   host.select(w, {});
   EXPECT_EQ(state(), before);
-  EXPECT_TRUE(effects.empty()) << effects.front().str("command");
+  EXPECT_TRUE(effects.empty()) << (effects.empty() ? "" : design(0).command);
 
   Window& running = host.openWindow("Orders", WindowKind::Form, Mode::Run);
   host.addDesignObject(running, "X", "", {0, 0, 10, 10});
@@ -240,7 +239,7 @@ TEST_F(Designer, UndoPutsBackEveryCommandExactly) {
     host.menuActionIn(&w, kUndo);
     EXPECT_EQ(state(), before);
     ASSERT_EQ(effects.size(), 2u);
-    EXPECT_EQ(effects[1].str("command"), "Undo");
+    EXPECT_EQ(design(1).command, "Undo");
     EXPECT_EQ(effectObjects(1), effectObjects(0));
   }
 }

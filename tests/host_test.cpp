@@ -64,11 +64,9 @@ void expectNamesOfTheirOwn(std::size_t count) {
     E back{};
     EXPECT_TRUE(kindNamed(name, back)) << name;
     EXPECT_EQ(back, k) << name;
-    EXPECT_TRUE(NamedKind<E>(name) == name);
   }
   E none{};
   EXPECT_FALSE(kindNamed("nonsense", none));
-  EXPECT_THROW(NamedKind<E>("nonsense"), std::invalid_argument);
 }
 
 // An object keeps only the handlers bound to it: each kind its own, an unbound kind none, and a

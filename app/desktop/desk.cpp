@@ -11,7 +11,6 @@ namespace vantorix::app {
 
 namespace fs = std::filesystem;
 using host::emu::DialogKind;
-using host::emu::EffectKind;
 using nlohmann::json;
 
 namespace {
@@ -61,8 +60,9 @@ Desk::Desk(Session& session, std::ostringstream& out, std::string world, std::st
   h_.recorder().addSink([this, lastDock = std::string()](const host::emu::Effect& e) mutable {
     writer_.effect(e);
     // A dock that leaves the toolbar where it was changes nothing on the page.
-    if (e.kind == EffectKind::Dock) {
-      std::string where = e.str("x") + " " + e.str("y") + " " + e.str("w") + " " + e.str("h");
+    if (auto d = e.as<host::emu::effect::Dock>()) {
+      std::string where =
+          std::to_string(d->x) + " " + std::to_string(d->y) + " " + std::to_string(d->w) + " " + std::to_string(d->h);
       if (where == lastDock) return;
       lastDock = where;
     }

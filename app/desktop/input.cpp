@@ -129,7 +129,7 @@ std::string Desk::dialogLine(Window& d, Node* hit) {
   if (!b) return {};
   const std::string& label = b->label;
   const auto& request = d.dialog->request;
-  switch (static_cast<DialogKind>(request.kind)) {
+  switch (request.kind) {
     case DialogKind::MsgQuestion:
       return "answer " + quoteHost(label);
     case DialogKind::Popup:

@@ -100,7 +100,7 @@ std::string sceneJson(const Host& host, const std::deque<std::string>& transcrip
     j["outer"] = {{"x", outer.x}, {"y", outer.y}, {"w", outer.w}, {"h", outer.h}};
     if (int zoom = host::emu::designZoom(w); zoom != 100) j["zoom"] = zoom;
     if (w.dialog) {
-      j["dialog"] = {{"kind", w.dialog->request.kind}, {"text", shown(w.dialog->request.text)}};
+      j["dialog"] = {{"kind", host::emu::kindName(w.dialog->request.kind)}, {"text", shown(w.dialog->request.text)}};
       if (host::emu::Rect f = promptField(w); !f.empty())
         j["dialog"]["field"] = {{"x", f.x}, {"y", f.y}, {"w", f.w}, {"h", f.h}};
       j["modal"] = &w == modal;

@@ -128,7 +128,7 @@ void Session::playRaise(const Line& line) {
   Window& target = windowNamed(arg(line, 1));
   // Raising is a click on the window: refused while it takes no input.
   if (host_->blocked(target))
-    host_->record(EffectKind::Refused, {{"window", target.name()}});
+    host_->record(host::emu::effect::Refused{.window = target.name()});
   else
     host_->clickWindow(target);
 }

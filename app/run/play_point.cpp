@@ -68,7 +68,7 @@ void Session::playRightClickAt(const Line& line) {
 void Session::playKeys(const Line& line) {
   // Enter and Escape in a dialog are presses of its buttons: those are written as presses.
   if (Window* d = host_->openDialog())
-    stop("keys are not typed while the " + std::string(d->dialog->request.kind.name()) +
+    stop("keys are not typed while the " + host::emu::kindName(d->dialog->request.kind) +
          " dialog is open: press its buttons");
   host_->typeKeys(arg(line, 1), "active", false);
 }

@@ -97,16 +97,15 @@ void Session::setUpWorld() {
   host_->recorder().setQueuedKinds(kQueuedKinds);
   transcript_ = std::make_unique<Transcript>(*options_.out, options_.format);
   host_->recorder().addSink([this](const Effect& e) {
-    if (e.kind == "window" && e.str("title") == toolbarTitle_) {
-      bool open = e.str("state") == "open";
+    if (auto w = e.as<host::emu::effect::Window>(); w && w->title == toolbarTitle_) {
+      bool open = w->state == "open";
       if (open) timersRecorded_.clear();
       toolbarShown_ = open;
-      Effect t{e.t, "toolbar", {{"state", open ? std::string("open") : std::string("closed")}}};
-      transcript_->print(t);
+      transcript_->print(Effect{e.t, host::emu::effect::Toolbar{.state = open ? "open" : "closed"}});
       return;
     }
-    if (e.kind == "timer" && toolbarShown_)
-      timersRecorded_[host::emu::upper(e.str("object"))] = e.str("state") == "started";
+    if (auto timer = e.as<host::emu::effect::Timer>(); timer && toolbarShown_)
+      timersRecorded_[host::emu::upper(timer->object)] = timer->state == "started";
     transcript_->print(e);
   });
 }
@@ -303,7 +302,7 @@ std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
     default:
       break;
   }
-  auto& q = answers_[request.kind.index()];
+  auto& q = answers_[static_cast<std::size_t>(request.kind)];
   if (q.empty()) return std::nullopt;
   DialogAnswer a = q.front().answer;
   int line = q.front().line;
@@ -325,7 +324,7 @@ void Session::give(const Line& line, DialogKind kind, DialogAnswer a) {
 void Session::closing(const Window& w) const {
   Window* d = host_->openDialog();
   if (d && d != &w)
-    stop("cannot close " + quoteHost(w.name()) + ": the " + d->dialog->request.kind.name() + " dialog blocks it");
+    stop("cannot close " + quoteHost(w.name()) + ": the " + host::emu::kindName(d->dialog->request.kind) + " dialog blocks it");
 }
 
 host::emu::MenuBar& Session::barNamed(const Line& line, std::size_t at) {
@@ -388,7 +387,7 @@ Window& Session::designWindow(std::string_view title) {
 Window* Session::designWindowForHand(std::string_view title) {
   Window& dw = designWindow(title);
   if (host_->blocked(dw)) {
-    host_->record(EffectKind::Refused, {{"window", dw.name()}});
+    host_->record(host::emu::effect::Refused{.window = dw.name()});
     return nullptr;
   }
   return &dw;

@@ -9,7 +9,7 @@
 namespace host {
 
 using emu::Access;
-using emu::EffectKind;
+namespace effect = emu::effect;
 using emu::Host;
 using emu::Mode;
 using emu::Node;
@@ -45,9 +45,8 @@ bool WindowHandle::isDesign() const {
 void WindowHandle::menuAction(int action) {
   Host& h = Host::current();
   Window* w = h.window(window_);
-  h.record(EffectKind::Sent, {{"menu", std::int64_t{action}},
-                              {"target", w ? w->name() : std::string("none")},
-                              {"window", w ? w->name() : std::string("none")}});
+  std::string name = w ? w->name() : std::string("none");
+  h.record(effect::Sent{.menu = action, .target = name, .window = name});
   h.menuActionIn(w, action);
 }
 
@@ -78,11 +77,7 @@ void WindowHandle::setPosition(Twips x, Twips y, Twips wd, Twips ht) {
   Window& w = live(window_);
   w.pos = {x, y, wd, ht};
   w.form->r = {0, 0, wd, ht};
-  h.record(EffectKind::Dock, {{"window", w.name()},
-                              {"x", std::int64_t{x}},
-                              {"y", std::int64_t{y}},
-                              {"w", std::int64_t{wd}},
-                              {"h", std::int64_t{ht}}});
+  h.record(effect::Dock{.window = w.name(), .x = x, .y = y, .w = wd, .h = ht});
 }
 
 std::string WindowHandle::title() const { return live(window_).name(); }
@@ -105,8 +100,11 @@ void Form::moveto() {
 namespace {
 // What a module opened or ran, by the path it gave: "opened", or "open-failed" when the host refused.
 void recordOpen(Host& h, const char* what, std::string_view path, bool ok) {
-  h.record(ok ? EffectKind::Opened : EffectKind::OpenFailed,
-           {{"what", std::string(what)}, {"path", std::string(path)}, {"ok", ok}});
+  effect::Opened opened{.what = what, .path = std::string(path), .ok = ok};
+  if (ok)
+    h.record(std::move(opened));
+  else
+    h.record(effect::OpenFailed{std::move(opened)});
 }
 }  // namespace
 
@@ -217,9 +215,7 @@ void menuAction(int action) {
   Host& h = Host::current();
   // With no window named, the command goes to the window whose menu bar the host shows.
   Window* shown = h.shownBarWindow();
-  h.record(EffectKind::Sent, {{"menu", std::int64_t{action}},
-                              {"target", std::string("none")},
-                              {"window", shown ? shown->name() : std::string("none")}});
+  h.record(effect::Sent{.menu = action, .target = "none", .window = shown ? shown->name() : std::string("none")});
   h.menuActionIn(shown, action);
 }
 

@@ -9,7 +9,7 @@
 namespace host {
 
 using emu::Access;
-using emu::EffectKind;
+namespace effect = emu::effect;
 using emu::Host;
 using emu::Node;
 using emu::Window;
@@ -136,7 +136,11 @@ void UIObject::setVisible(bool visible) {
   Bound b = bound(*this);
   if (b.node.visible == visible) return;
   b.node.visible = visible;
-  b.host.record(visible ? EffectKind::Shown : EffectKind::Hidden, {{"object", b.host.objectName(b.window, b.node)}});
+  effect::Shown seen{.object = b.host.objectName(b.window, b.node)};
+  if (visible)
+    b.host.record(seen);
+  else
+    b.host.record(effect::Hidden{seen});
 }
 
 void UIObject::getPosition(Twips& x, Twips& y, Twips& w, Twips& h) const {
@@ -151,12 +155,7 @@ void UIObject::setPosition(Twips x, Twips y, Twips w, Twips h) {
   Bound b = bound(*this);
   b.node.r = {x, y, w, h};
   if (isDesignObject(b.window))
-    b.host.record(EffectKind::Moved, {{"window", b.window.name()},
-                                      {"object", b.node.callName()},
-                                      {"x", std::int64_t{x}},
-                                      {"y", std::int64_t{y}},
-                                      {"w", std::int64_t{w}},
-                                      {"h", std::int64_t{h}}});
+    b.host.record(effect::Moved{.window = b.window.name(), .object = b.node.callName(), .x = x, .y = y, .w = w, .h = h});
 }
 
 void UIObject::bringToFront() {
@@ -178,9 +177,9 @@ std::string UIObject::value() const { return bound(*this).node.text; }
 void UIObject::setValue(std::string_view text) {
   Bound b = bound(*this);
   b.node.text = std::string(text);
-  if (b.node.look.role == Role::StatusLine) b.host.record(EffectKind::Status, {{"text", std::string(text)}});
+  if (b.node.look.role == Role::StatusLine) b.host.record(effect::Status{.text = std::string(text)});
   if (Node* button = buttonOfLabel(b.node))
-    b.host.record(EffectKind::Caption, {{"object", b.host.objectName(b.window, *button)}, {"text", std::string(text)}});
+    b.host.record(effect::Caption{.object = b.host.objectName(b.window, *button), .text = std::string(text)});
 }
 
 std::string UIObject::labelText() const {
@@ -199,7 +198,7 @@ void UIObject::setLabelText(std::string_view text) {
     return;
   }
   b.node.text = std::string(text);
-  b.host.record(EffectKind::Caption, {{"object", b.host.objectName(b.window, b.node)}, {"text", std::string(text)}});
+  b.host.record(effect::Caption{.object = b.host.objectName(b.window, b.node), .text = std::string(text)});
 }
 
 Color UIObject::fontColor() const { return bound(*this).node.look.color; }
@@ -208,9 +207,8 @@ void UIObject::setFontColor(Color c) {
   Bound b = bound(*this);
   b.node.look.color = c;
   Node* button = buttonOfLabel(b.node);
-  b.host.record(EffectKind::Label, {{"object", b.host.objectName(b.window, button ? *button : b.node)},
-                                    {"text", b.node.text},
-                                    {"color", colorName(c)}});
+  b.host.record(effect::Label{
+      .object = b.host.objectName(b.window, button ? *button : b.node), .text = b.node.text, .color = colorName(c)});
 }
 
 int UIObject::recno() const {
@@ -247,7 +245,7 @@ void UIObject::setGroupObjects(bool group) {
   Window& w = b.window;
   std::string why = w.isDesign() ? (group ? emu::groupSelection(b.host, w) : emu::ungroupSelection(b.host, w))
                                  : std::string("not a design window");
-  b.host.record(EffectKind::Group, {{"window", w.name()}, {"value", group}, {"ok", why.empty()}});
+  b.host.record(effect::Group{.window = w.name(), .value = group, .ok = why.empty()});
   if (!why.empty()) throw HostError(why);
 }
 

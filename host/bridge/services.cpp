@@ -12,7 +12,7 @@ namespace host {
 
 using emu::DialogKind;
 using emu::DialogRequest;
-using emu::EffectKind;
+namespace effect = emu::effect;
 using emu::Host;
 
 void msgInfo(std::string_view title, std::string_view text) {
@@ -127,11 +127,12 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
   }
   ok = ok && profile::writeProfileString(*real, section, key, value);
   // Only a write that succeeded is "wrote"; a failed one has a kind of its own.
-  h.record(ok ? EffectKind::Wrote : EffectKind::WriteFailed, {{"file", path},
-                                                              {"section", std::string(section)},
-                                                              {"key", std::string(key)},
-                                                              {"value", std::string(value)},
-                                                              {"ok", ok}});
+  effect::Wrote wrote{
+      .file = path, .section = std::string(section), .key = std::string(key), .value = std::string(value), .ok = ok};
+  if (ok)
+    h.record(std::move(wrote));
+  else
+    h.record(effect::WriteFailed{std::move(wrote)});
   return ok;
 }
 

@@ -373,7 +373,7 @@ bool designerCommand(Host& host, Window& w, int action) {
   const Command* c = commandFor(action);
   if (!c) return false;
   auto record = [&](const std::vector<std::string>& objects) {
-    host.record(EffectKind::Design, {{"window", w.title}, {"command", std::string(c->name)}, {"objects", objects}});
+    host.record(effect::Design{.window = w.title, .command = std::string(c->name), .objects = objects});
   };
   if (c->kind == Kind::Undo) {
     if (auto objects = undo(w)) record(*objects);
@@ -524,8 +524,7 @@ void dragObject(Host& host, Window& w, std::string_view name, Twips dx, Twips dy
     n->r.y += dy;
   }
   w.lastDesignChange.reset();
-  host.record(EffectKind::Design,
-              {{"window", w.name()}, {"command", std::string("Drag")}, {"objects", names(host, w, moving)}});
+  host.record(effect::Design{.window = w.name(), .command = "Drag", .objects = names(host, w, moving)});
 }
 
 Node* designObjectAt(const Window& w, Twips x, Twips y) {
@@ -630,9 +629,7 @@ std::string groupSelection(Host& host, Window& w) {
   box.children = std::move(kept);
   w.selection = {ref.id};
   w.lastDesignChange.reset();
-  host.record(EffectKind::Design, {{"window", w.name()},
-                                   {"command", std::string("Group")},
-                                   {"objects", std::vector<std::string>{host.objectName(w, ref)}}});
+  host.record(effect::Design{.window = w.name(), .command = "Group", .objects = {host.objectName(w, ref)}});
   return {};
 }
 
@@ -663,8 +660,7 @@ std::string ungroupSelection(Host& host, Window& w) {
                       std::make_move_iterator(moved.end()));
   w.selection = std::move(members);
   w.lastDesignChange.reset();
-  host.record(EffectKind::Design,
-              {{"window", w.name()}, {"command", std::string("Ungroup")}, {"objects", std::vector<std::string>{name}}});
+  host.record(effect::Design{.window = w.name(), .command = "Ungroup", .objects = {name}});
   return {};
 }
 

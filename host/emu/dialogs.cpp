@@ -43,7 +43,7 @@ std::string shown(const DialogRequest& r, const DialogAnswer& a) {
 Window& Host::openDialogWindow(const DialogRequest& r) {
   const DialogShape& shape = shapeOf(r.kind);
   Window& d = makeWindow(r.title, WindowKind::Dialog, Mode::Run);
-  d.form->name = r.kind.name();  // a box without a title is called by its kind
+  d.form->name = kindName(r.kind);  // a box without a title is called by its kind
   d.dialog = std::make_shared<DialogState>();
   d.dialog->request = r;
   Twips w = shape.w, h = shape.h;
@@ -75,8 +75,7 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
     b.handlers[static_cast<std::size_t>(EventKind::PushButton)] = [this, id, answer](UIObject, Event&) {
       if (Window* self = window(id); self && self->dialog && !self->dialog->answer) {
         self->dialog->answer = answer;
-        record(EffectKind::Answer,
-               {{"dialog", self->dialog->request.kind.name()}, {"answer", shown(self->dialog->request, answer)}});
+        record(effect::Answer{.dialog = self->dialog->request.kind, .answer = shown(self->dialog->request, answer)});
       }
     };
   };
@@ -170,15 +169,14 @@ DialogAnswer Host::dialog(const DialogRequest& request) {
     now = in->answerNow(request);
   else if (!shape.needsAnswer)
     now = DialogAnswer{false, "OK", {}, {}};
-  std::vector<std::pair<std::string, FieldValue>> f{
-      {"dialog", request.kind.name()}, {"title", request.title}, {"text", request.text}};
-  if (now && shape.needsAnswer) f.emplace_back("answer", shown(request, *now));
-  if (request.kind == DialogKind::Popup) f.emplace_back("items", MenuItems(request.items));
-  record(EffectKind::Dialog, std::move(f));
+  effect::Dialog shownNow{.dialog = request.kind, .title = request.title, .text = request.text};
+  if (now && shape.needsAnswer) shownNow.answer = shown(request, *now);
+  if (request.kind == DialogKind::Popup) shownNow.items = request.items;
+  record(std::move(shownNow));
   if (!now) {
     if (!input()) {
       closeDialogWindow(d);
-      throw HostError("a " + request.kind.name() + " dialog needs an answer and nobody is there to give it");
+      throw HostError("a " + kindName(request.kind) + " dialog needs an answer and nobody is there to give it");
     }
     bool ok = loop_.exec([&] {
       Window* self = window(id);
@@ -188,7 +186,7 @@ DialogAnswer Host::dialog(const DialogRequest& request) {
     if (!ok) {
       if (self) closeDialogWindow(*self);
       // Said to the person who plays the session, in their text, not the host's.
-      throw InputEnded{"the session ended with a " + request.kind.name() + " dialog open: \"" +
+      throw InputEnded{"the session ended with a " + kindName(request.kind) + " dialog open: \"" +
                        fromHostText(request.title) + "\" \"" + fromHostText(request.text) + "\""};
     }
     now = self && self->dialog->answer ? *self->dialog->answer : DialogAnswer{true, {}, {}, {}};
@@ -201,7 +199,7 @@ void Host::answerDialog(const DialogAnswer& a) {
   Window* d = openDialog();
   if (!d || !d->dialog || d->dialog->answer) return;
   d->dialog->answer = a;
-  record(EffectKind::Answer, {{"dialog", d->dialog->request.kind.name()}, {"answer", shown(d->dialog->request, a)}});
+  record(effect::Answer{.dialog = d->dialog->request.kind, .answer = shown(d->dialog->request, a)});
 }
 
 }  // namespace host::emu

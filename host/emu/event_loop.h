@@ -18,7 +18,7 @@
 namespace host::emu {
 
 struct DialogRequest {
-  NamedKind<DialogKind> kind;
+  DialogKind kind{};
   std::string title;
   std::string text;
   std::vector<std::pair<std::string, bool>> items;  // popup items and their check marks

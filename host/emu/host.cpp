@@ -145,8 +145,8 @@ void Host::setProgram(std::string name, std::vector<std::string> command) {
   programs_[upper(name)] = std::move(command);
 }
 
-void Host::record(NamedKind<EffectKind> kind, std::vector<std::pair<std::string, FieldValue>> fields) {
-  recorder_.record(Effect{loop_.now(), kind, std::move(fields)});
+void Host::record(EffectRecord r) {
+  recorder_.record(Effect{loop_.now(), std::move(r)});
 }
 
 // ---------------------------------------------------------------- desktop
@@ -180,7 +180,7 @@ Window& Host::makeWindow(std::string title, WindowKind kind, Mode mode) {
 
 void Host::showWindow(Window& w, bool takeActivation) {
   desktop_.show(w);
-  if (w.kind != WindowKind::Dialog) record(EffectKind::Window, {{"title", w.name()}, {"state", std::string("open")}});
+  if (w.kind != WindowKind::Dialog) record(effect::Window{.title = w.name(), .state = "open"});
   if (takeActivation) activate(w);
 }
 
@@ -201,7 +201,7 @@ Node& Host::newNode(Window& w, Node& parent) {
 }
 
 void Host::recordActivation(Window& w) {
-  if (w.kind != WindowKind::Dialog) record(EffectKind::Activate, {{"window", w.name()}});
+  if (w.kind != WindowKind::Dialog) record(effect::Activate{.window = w.name()});
 }
 
 void Host::activate(Window& w) {
@@ -235,7 +235,7 @@ void Host::closeWindow(Window& w) {
   }
   std::string name = w.name();
   desktop_.remove(w);
-  record(EffectKind::Window, {{"title", name}, {"state", std::string("closed")}});
+  record(effect::Window{.title = name, .state = "closed"});
   if (wasActive)
     if (Window* next = desktop_.lastDocument()) activate(*next);
   if (depth_ == 0) desktop_.collect();
@@ -271,8 +271,7 @@ MenuBar& Host::shownBar() {
 void Host::runMenuItem(Window& w, const MenuItemDef& item) {
   w.bar.choose(item);
   auto design = [&](std::string command) {
-    record(EffectKind::Design,
-           {{"window", w.name()}, {"command", std::move(command)}, {"objects", std::vector<std::string>{}}});
+    record(effect::Design{.window = w.name(), .command = std::move(command), .objects = {}});
   };
   switch (item.action) {
     case kMenuFileSave:
@@ -299,8 +298,7 @@ void Host::menuActionIn(Window* w, int action) {
 void Host::typeKeys(std::string_view keys, const std::string& target, bool sent) {
   Window* w = desktop_.active();
   if (sent)
-    record(EffectKind::Sent,
-           {{"keys", std::string(keys)}, {"target", target}, {"window", w ? w->name() : std::string("none")}});
+    record(effect::Sent{.keys = std::string(keys), .target = target, .window = w ? w->name() : std::string("none")});
   if (!w || desktop_.blocked(*w) || !w->isDesign()) return;
   for (std::size_t i = 0; i < keys.size();) {
     if (keys[i] != '%' || i + 1 >= keys.size()) {
@@ -397,7 +395,7 @@ bool Host::startProgram(const std::vector<std::string>& argv) {
   if (argv.empty()) return false;
   lastStarted_ = argv;
   std::vector<std::string> args(argv.begin() + 1, argv.end());
-  record(EffectKind::Launched, {{"program", argv[0]}, {"args", args}});
+  record(effect::Launched{.program = argv[0], .args = args});
   auto it = programs_.find(upper(argv[0]));
   if (it == programs_.end() || it->second.empty()) return true;
   // A configured viewer gets the real files behind host paths; no shell sees any of it.
@@ -642,14 +640,12 @@ void Host::setTimer(Window& w, Node& n, int ms) {
   killTimer(w, n);
   if (ms <= 0) return;
   loop_.setTimer(w.id, n.id, ms);
-  record(EffectKind::Timer,
-         {{"object", objectName(w, n)}, {"ms", std::int64_t{ms}}, {"state", std::string("started")}});
+  record(effect::Timer{.object = objectName(w, n), .ms = ms, .state = "started"});
 }
 
 void Host::killTimer(Window& w, Node& n) {
   if (loop_.killTimer(w.id, n.id))
-    record(EffectKind::Timer,
-           {{"object", objectName(w, n)}, {"ms", std::int64_t{0}}, {"state", std::string("stopped")}});
+    record(effect::Timer{.object = objectName(w, n), .ms = 0, .state = "stopped"});
 }
 
 void Host::fireTimer(std::uint32_t wid, std::uint32_t nid) {

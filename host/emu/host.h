@@ -178,7 +178,7 @@ class Host {
   void answerDialog(const DialogAnswer& a);
 
   // Recording helpers.
-  void record(NamedKind<EffectKind> kind, std::vector<std::pair<std::string, FieldValue>> fields);
+  void record(EffectRecord r);  // at the time it is now
   std::string objectName(const Window& w, const Node& n) const;
 
  private:

@@ -89,7 +89,7 @@ void Host::send(Window& w, Node& target, EventKind kind, int id) {
         if (n->kind == ObjectKind::Button) {
           armed_ = n->id;
           n->pushed = true;
-          record(EffectKind::Pushed, {{"object", objectName(*ww, *n)}, {"down", true}});
+          record(effect::Pushed{.object = objectName(*ww, *n), .down = true});
           break;
         }
     };
@@ -102,7 +102,7 @@ void Host::send(Window& w, Node& target, EventKind kind, int id) {
       Node* b = ww->node(armed);
       if (b && b->pushed) {
         b->pushed = false;
-        record(EffectKind::Pushed, {{"object", objectName(*ww, *b)}, {"down", false}});
+        record(effect::Pushed{.object = objectName(*ww, *b), .down = false});
       }
       // A button fires on release only while the pointer is still over it.
       for (Node* n = pointed(); n && b; n = n->parent)
@@ -216,7 +216,7 @@ Node* Host::buttonDown(Window*& w) {
   w = pointerWindow();
   if (!w) return nullptr;
   if (desktop_.blocked(*w)) {
-    record(EffectKind::Refused, {{"window", w->name()}});
+    record(effect::Refused{.window = w->name()});
     return nullptr;
   }
   Node* hit = pointed();
@@ -266,7 +266,7 @@ void Host::rightDown() {
 
 void Host::setPointerShape(MouseShape shape) {
   pointerShape_ = shape;
-  record(EffectKind::Pointer, {{"shape", std::string(mouseShapeName(shape))}});
+  record(effect::Pointer{.shape = std::string(mouseShapeName(shape))});
 }
 
 void Host::setScreenUpdatesDelayed(bool delayed) {
@@ -282,7 +282,7 @@ void Host::setScreenUpdatesDelayed(bool delayed) {
     for (Window* w : desktop_.stack()) w->frozen.reset();
   }
   updatesDelayed_ = delayed;
-  record(EffectKind::Updates, {{"delayed", delayed}});
+  record(effect::Updates{.delayed = delayed});
 }
 
 // ---------------------------------------------------------------- waits

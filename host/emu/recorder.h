@@ -6,30 +6,11 @@
 #include <deque>
 #include <functional>
 #include <span>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
-#include "host/emu/kinds.h"
+#include "host/emu/effects.h"
 
 namespace host::emu {
-
-// A popup's items, each with its check mark.
-using MenuItems = std::vector<std::pair<std::string, bool>>;
-using FieldValue = std::variant<std::int64_t, std::string, bool, std::vector<std::string>, MenuItems>;
-
-struct Effect {
-  std::int64_t t = 0;  // virtual milliseconds
-  NamedKind<EffectKind> kind;
-  std::vector<std::pair<std::string, FieldValue>> fields;
-
-  const FieldValue* find(std::string_view key) const;
-  std::string str(std::string_view key) const;  // text of a field, "" when absent
-  std::int64_t num(std::string_view key) const;
-  bool flag(std::string_view key) const;
-};
 
 class Recorder {
  public:
