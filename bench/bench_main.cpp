@@ -75,7 +75,7 @@ class Desktop {
     for (int i = 0; i < windows; ++i)
       h.openWindow(title("Form", ".FSL", i), host::emu::WindowKind::Form, host::emu::Mode::Design);
     if (reportOnTop) h.openWindow(title("Report", ".RSL", 7), host::emu::WindowKind::Report, host::emu::Mode::Design);
-    for (Window* w : h.windows())
+    for (Window* w : h.desktop().desktopList())
       if (w->def && w->title == "VANTORIX") toolbar_ = w;
   }
   Host& host() { return session_->host(); }

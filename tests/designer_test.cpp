@@ -303,10 +303,10 @@ TEST_F(Designer, NamesAreFoundAfterEveryChangeToTheTree) {
   EXPECT_EQ(host.findObject(w, "Dee1"), nullptr);
 
   host.select(w, {"A", "B"});
-  ASSERT_EQ(host::emu::groupSelection(host, w), "");
+  ASSERT_EQ(host::emu::groupSelection(host.recorder(), w), "");
   ASSERT_NE(host.findObject(w, "Group1"), nullptr);
   EXPECT_EQ(node("A").parent, &node("Group1"));
-  ASSERT_EQ(host::emu::ungroupSelection(host, w), "");
+  ASSERT_EQ(host::emu::ungroupSelection(host.recorder(), w), "");
   EXPECT_EQ(host.findObject(w, "Group1"), nullptr);
   EXPECT_EQ(node("A").parent, w.page);
 

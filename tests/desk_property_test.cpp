@@ -100,7 +100,7 @@ class Walk : public host::emu::InputSource {
     if (before_) before_(session_->root());
     desk_ = std::make_unique<app::Desk>(*session_, out_, text, "");
     session_->host().recorder().setQueuedKinds({});
-    session_->host().setInput(this);
+    session_->host().loop().setInput(this);
     if (!desk_->open(why)) return fail("open: " + why);
     try {
       while (step()) {
@@ -131,7 +131,7 @@ class Walk : public host::emu::InputSource {
     auto n = source_(h, taken_++);
     if (n.wait >= 0) {
       log_ += "wait " + std::to_string(n.wait) + "\n";
-      desk_->turn(h.now() + n.wait);
+      desk_->turn(h.loop().now() + n.wait);
       return true;
     }
     for (const json& g : n.gestures) {

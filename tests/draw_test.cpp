@@ -117,7 +117,7 @@ TEST_F(DrawTest, ADesignWindowShowsItsCaptionSelectionAndGroups) {
   object("A", {300, 300, 600, 300}, host::White);
   object("B", {1500, 300, 600, 300}, host::White);
   h.select(w, {"A", "B"});
-  ASSERT_TRUE(host::emu::groupSelection(h, w).empty());
+  ASSERT_TRUE(host::emu::groupSelection(h.recorder(), w).empty());
   Image full = draw();
   // The form lies in a frame of one pixel, below the 270 twips (18 pixels) of the caption.
   EXPECT_EQ(full.width, 200 + 2);
@@ -522,8 +522,8 @@ std::vector<Image> drawnDuring(std::string_view session, int at,
   return images;
 }
 
-const host::emu::Window* toolbarOf(Host& h) { return h.findWindow("VANTORIX"); }
-const host::emu::Window* dialogOf(Host& h) { return h.openDialog(); }
+const host::emu::Window* toolbarOf(Host& h) { return h.desktop().find("VANTORIX"); }
+const host::emu::Window* dialogOf(Host& h) { return h.desktop().modal(); }
 
 // Pixels of COLOUR in the rectangle [x0, x1) x [y0, y1).
 int count(const Image& img, int x0, int y0, int x1, int y1, const std::function<bool(Color)>& is) {

@@ -148,14 +148,14 @@ TEST_F(Events, TimersFireInOrderOnTheVirtualClock) {
   log(*other, EventKind::Timer);
   h.setTimer(*w, *box, 300);
   h.setTimer(*w, *other, 1000);
-  h.advance(299);
+  h.loop().advance(299);
   EXPECT_TRUE(seen.empty());
-  h.advance(1);
-  h.advance(900);
+  h.loop().advance(1);
+  h.loop().advance(900);
   EXPECT_EQ(seen, (std::vector<std::string>{"box timer", "box timer", "box timer", "other timer", "box timer"}));
   h.killTimer(*w, *box);
   seen.clear();
-  h.advance(3000);
+  h.loop().advance(3000);
   EXPECT_EQ(seen, (std::vector<std::string>{"other timer", "other timer", "other timer"}));
 }
 
@@ -208,7 +208,7 @@ TEST(Desktop, PalettesLieAboveTheDocumentsBeforeThemAndListAfterAll) {
     std::string out;
     for (Window* w : h.desktop().stack()) out += w->name();
     out += "|";
-    for (Window* w : h.windows()) out += w->name();
+    for (Window* w : h.desktop().desktopList()) out += w->name();
     return out;
   };
   EXPECT_EQ(names(), "BPA|BAP");
@@ -216,7 +216,7 @@ TEST(Desktop, PalettesLieAboveTheDocumentsBeforeThemAndListAfterAll) {
   EXPECT_EQ(names(), "PAB|ABP");
   h.activate(palette);
   EXPECT_EQ(names(), "PAB|ABP");
-  EXPECT_EQ(h.activeWindow(), &palette);
+  EXPECT_EQ(h.desktop().active(), &palette);
   h.activate(b);
   EXPECT_EQ(names(), "PBA|BAP");
 }
@@ -253,12 +253,12 @@ TEST(Desktop, APressOnACaptionRaisesTheWindow) {
   a.pos = {1000, 1000, 3000, 2000};
   Window& b = h.openWindow("B", WindowKind::Form, Mode::Design);
   b.pos = {2000, 1500, 3000, 2000};
-  ASSERT_EQ(h.activeWindow(), &b);
+  ASSERT_EQ(h.desktop().active(), &b);
   h.pointTo({1500, 1000 - 100});  // A's caption, clear of B
   EXPECT_TRUE(onCaption(a, 1500, 900));
   EXPECT_EQ(h.pointed(), nullptr);
   h.press();
-  EXPECT_EQ(h.activeWindow(), &a);
+  EXPECT_EQ(h.desktop().active(), &a);
   EXPECT_EQ(h.desktop().stack().front(), &a);
 }
 

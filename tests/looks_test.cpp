@@ -245,7 +245,7 @@ struct TabChange {
 };
 
 const Window* toolbarIn(host::emu::Host& h) {
-  for (Window* w : h.windows())
+  for (Window* w : h.desktop().desktopList())
     if (w->def && w->palette) return w;
   return nullptr;
 }

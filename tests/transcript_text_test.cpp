@@ -34,7 +34,7 @@ TEST(TranscriptText, EachKindPrintsItsFieldsInTheirOrder) {
       {effect::Activate{.window = "About"}, R"(activate "About")", R"("window":"About")"},
       {effect::Dialog{.dialog = host::emu::DialogKind::MsgQuestion, .title = "T", .text = "Go?", .answer = "Yes"},
        R"(dialog msgQuestion "T" "Go?" -> "Yes")", R"("dialog":"msgQuestion","title":"T","text":"Go?","answer":"Yes")"},
-      {effect::Dialog{.dialog = host::emu::DialogKind::Popup, .items = host::emu::MenuItems{{"25 %", true}}},
+      {effect::Dialog{.dialog = host::emu::DialogKind::Popup, .title = "", .text = "", .items = host::emu::MenuItems{{"25 %", true}}},
        R"(dialog popup "" "")", R"("dialog":"popup","title":"","text":"","items":[{"text":"25 %","checked":true}])"},
       {effect::Wrote{.file = "V.INI", .section = "Tools", .key = "K", .value = "v", .ok = true},
        R"(wrote V.INI [Tools] K="v" ok)", R"("file":"V.INI","section":"Tools","key":"K","value":"v","ok":true)"},

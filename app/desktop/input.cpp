@@ -114,7 +114,7 @@ std::string Desk::moveLine(Point p) {
   // Played only when what lies under the point is not what lies under the host's pointer: a
   // form's object, or another window (a window other than a form hears no object).
   Window* w = h_.desktop().windowAt(p);
-  Window* was = h_.pointerWindow();
+  Window* was = h_.desktop().windowAt(h_.pointer());
   auto under = [&](Window* in, Point q) -> const Node* { return in && in->def ? reached(h_.objectAt(q)) : nullptr; };
   if (w == was && under(w, p) == under(was, h_.pointer())) return {};
   if (!w) return "leave";
@@ -156,7 +156,7 @@ std::string Desk::dialogLine(Window& d, Node* hit) {
 }
 
 std::string Desk::upLine(Point p) {
-  Window* w = h_.window(down_.window);
+  Window* w = h_.desktop().window(down_.window);
   if (!w) return {};
   const Point from = down_.at;
   const std::string title = quoteHostAlways(w->name());
@@ -180,7 +180,7 @@ std::string Desk::upLine(Point p) {
   }
   // Anywhere else a press is a click where the button went down.
   Node* hit = h_.objectAt(from);
-  if (w->dialog && !h_.blocked(*w))
+  if (w->dialog && !h_.desktop().blocked(*w))
     if (std::string line = dialogLine(*w, hit); !line.empty()) return line;
   return reaching(w->def ? namedOn(hit, false) : std::string(), from, "click-at");
 }
@@ -222,7 +222,7 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       return down_.held ? std::string() : moveLine(p);  // a drag is one gesture, written at its end
     }
     case Gesture::Leave:
-      return h_.pointerWindow() ? "leave" : std::string();
+      return h_.desktop().windowAt(h_.pointer()) ? "leave" : std::string();
     case Gesture::Down: {
       bool shift = false;
       if (!f.point(p) || !f.flag("shift", shift)) return bad(f.why());
@@ -244,7 +244,7 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       return rightLine(p);
     }
     case Gesture::Type: {
-      Window* d = h_.openDialog();
+      Window* d = h_.desktop().modal();
       if (!d || !d->dialog || d->dialog->request.kind != DialogKind::View) return bad("no text prompt is open");
       std::string text;
       if (!f.text("text", text)) return bad(f.why());
@@ -266,7 +266,7 @@ std::string Desk::lineOf(const json& g, std::string& why) {
     case Gesture::Close: {
       std::string title;
       if (!f.text("window", title)) return bad(f.why());
-      Window* w = h_.findWindow(title);
+      Window* w = h_.desktop().find(title);
       if (!w || w->kind == host::emu::WindowKind::Dialog) return bad("no such window is open");
       if (w->def) return bad(w->name() + " is not closed or raised from here");
       return (named->gesture == Gesture::Raise ? "raise " : "close-window ") + quoteHostAlways(w->name());
@@ -283,12 +283,12 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       if (!f.text("what", what)) return bad(f.why());
       auto it = std::find_if(std::begin(kWhat), std::end(kWhat), [&](const What& x) { return x.name == what; });
       if (it == std::end(kWhat)) return bad("what must be design-form, design-report, run-form or method-editor");
-      if (h_.openDialog()) return bad("a dialog is open");
+      if (h_.desktop().modal()) return bad("a dialog is open");
       std::string title;
       do {
         title = std::string(it->title);
         title.replace(title.find('#'), 1, std::to_string(++opened_));
-      } while (h_.findWindow(title));
+      } while (h_.desktop().find(title));
       return std::string(it->command) + " " + quoteAlways(title) + std::string(it->mode);
     }
   }

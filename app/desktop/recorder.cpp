@@ -70,7 +70,7 @@ void SessionWriter::flush(Host& h) {
   }
   pending_.clear();
   for (const auto& [window, object] : movedObjects_) {
-    host::emu::Window* w = h.findWindow(window);
+    host::emu::Window* w = h.desktop().find(window);
     host::emu::Node* n = w ? h.findObject(*w, object) : nullptr;
     if (n)
       body_ += "expect position " + quoteAlways(window) + " " + quote(object) + " " + std::to_string(n->r.x) + " " +

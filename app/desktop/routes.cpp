@@ -341,7 +341,7 @@ void DesktopServer::drawing(const httplib::Request& req, httplib::Response& res)
     const Window* w = nullptr;
     std::uint32_t id = 0;
     auto [e, err] = std::from_chars(which.data(), which.data() + which.size(), id);
-    w = err == std::errc() && e == which.data() + which.size() ? h_.window(id) : h_.findWindow(which);
+    w = err == std::errc() && e == which.data() + which.size() ? h_.desktop().window(id) : h_.desktop().find(which);
     if (!w) return answer.set_value({404, "no window " + which + " is open"});
     out->png = windowPng(*w, DrawOptions{.scale = scale}, out->why);
     answer.set_value({out->png.empty() ? 500 : 200, out->why});

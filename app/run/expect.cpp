@@ -86,7 +86,7 @@ void Session::expectTimer(const Line& line) {
   if (Window* t = toolbarOrNull()) {
     Node* n = host::emu::equalsNoCase(name, toolbarTitle_) ? t->form.get() : host_->findObject(*t, name);
     if (!n) stop("no object " + quoteHost(name) + " on the toolbar");
-    got = host_->timerRunning(t->id, n->id);
+    got = host_->loop().running(t->id, n->id);
   } else if (auto it = timersRecorded_.find(host::emu::upper(name)); it != timersRecorded_.end()) {
     got = it->second;  // as the toolbar left it when it closed
   }
@@ -103,7 +103,7 @@ void Session::expectToolbar(const Line& line) {
 void Session::expectWindow(const Line& line) {
   const std::string& state = arg(line, 3);
   if (state != "open" && state != "closed") stop("a window is \"open\" or \"closed\"");
-  bool got = host_->findWindow(arg(line, 2)) != nullptr;
+  bool got = host_->desktop().find(arg(line, 2)) != nullptr;
   if (got != (state == "open")) fail("window " + quoteHostAlways(arg(line, 2)) + " " + state, got ? "open" : "closed");
 }
 
@@ -142,7 +142,7 @@ void Session::expectProfile(const Line& line) {
 }
 
 void Session::expectActive(const Line& line) {
-  Window* a = host_->activeWindow();
+  Window* a = host_->desktop().active();
   std::string got = a ? a->name() : std::string("none");
   if (got != arg(line, 2)) fail("active " + quoteHostAlways(arg(line, 2)), a ? quoteHostAlways(got) : got);
 }

@@ -127,8 +127,8 @@ void Session::playFailWrite(const Line& line) { host_->failNextWrite(arg(line, 1
 void Session::playRaise(const Line& line) {
   Window& target = windowNamed(arg(line, 1));
   // Raising is a click on the window: refused while it takes no input.
-  if (host_->blocked(target))
-    host_->record(host::emu::effect::Refused{.window = target.name()});
+  if (host_->desktop().blocked(target))
+    host_->recorder().record(host::emu::effect::Refused{.window = target.name()});
   else
     host_->clickWindow(target);
 }
@@ -234,7 +234,7 @@ void Session::playClickObject(const Line& line) {
   Window* dw = designWindowForHand(arg(line, 1));
   if (!dw) return;
   try {
-    host::emu::clickObject(*host_, *dw, arg(line, 2), line.words.size() == 4);
+    host::emu::clickObject(*dw, arg(line, 2), line.words.size() == 4);
   } catch (const host::HostError& e) {
     stop(e.what());
   }
@@ -246,7 +246,7 @@ void Session::playDragSelect(const Line& line) {
   Window* dw = designWindowForHand(arg(line, 1));
   if (!dw) return;
   try {
-    host::emu::dragSelect(*host_, *dw, {twips(w[2]), twips(w[3]), twips(w[4]), twips(w[5])});
+    host::emu::dragSelect(*dw, {twips(w[2]), twips(w[3]), twips(w[4]), twips(w[5])});
   } catch (const host::HostError& e) {
     stop(e.what());
   }
@@ -258,7 +258,7 @@ void Session::playDragObject(const Line& line) {
   Window* dw = designWindowForHand(arg(line, 1));
   if (!dw) return;
   try {
-    host::emu::dragObject(*host_, *dw, arg(line, 2), twips(w[3]), twips(w[4]));
+    host::emu::dragObject(host_->recorder(), *dw, arg(line, 2), twips(w[3]), twips(w[4]));
   } catch (const host::HostError& e) {
     stop(e.what());
   }
@@ -276,7 +276,7 @@ void Session::playWait(const Line& line) {
   std::int64_t ms = wholeNumber(line.words[1]);
   if (ms < 0) stop("time does not run backwards");
   if (ms > kLongestWait) stop("a wait is at most " + std::to_string(kLongestWait) + " ms");
-  host_->advance(ms);
+  host_->loop().advance(ms);
 }
 
 void Session::playSnapshot(const Line& line) {

@@ -70,7 +70,7 @@ void Session::setUpWorld() {
     removeRoot_ = !options_.keep;
   }
   host_ = std::make_unique<Host>();
-  host_->setInput(this);
+  host_->loop().setInput(this);
   auto& world = host_->world();
   world.mapDrive('C', root_);
   for (std::string dir : {"C:\\WINDOWS", "C:\\VANTORIX"})
@@ -221,14 +221,14 @@ void Session::echoAndExecute(const Line& line) {
   } else if (!buildsTheWorld(line)) {
     std::string text;
     for (const auto& w : line.words) text += (text.empty() ? "" : " ") + (w.quoted ? quoteAlways(w.text) : quote(w.text));
-    transcript_->action(host_->now(), line.number, text);
+    transcript_->action(host_->loop().now(), line.number, text);
   }
   execute(line);
   if (options_.afterLine) options_.afterLine(line, *host_);
   current_ = std::max(saved, current_);
 }
 
-void Session::echo(const std::string& text) { transcript_->action(host_->now(), current_, text); }
+void Session::echo(const std::string& text) { transcript_->action(host_->loop().now(), current_, text); }
 
 Session::Played Session::play(std::string_view text, int number) {
   using R = Played::Result;
@@ -312,7 +312,7 @@ std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
 }
 
 void Session::give(const Line& line, DialogKind kind, DialogAnswer a) {
-  Window* d = host_->openDialog();
+  Window* d = host_->desktop().modal();
   if (d && d->dialog && d->dialog->request.kind == kind) {
     checkAnswer(d->dialog->request, a);
     host_->answerDialog(a);
@@ -322,7 +322,7 @@ void Session::give(const Line& line, DialogKind kind, DialogAnswer a) {
 }
 
 void Session::closing(const Window& w) const {
-  Window* d = host_->openDialog();
+  Window* d = host_->desktop().modal();
   if (d && d != &w)
     stop("cannot close " + quoteHost(w.name()) + ": the " + host::emu::kindName(d->dialog->request.kind) + " dialog blocks it");
 }
@@ -352,7 +352,7 @@ std::int32_t Session::number(const Word& w) const {
   return static_cast<std::int32_t>(v);
 }
 
-Window* Session::toolbarOrNull() const { return toolbarId_ ? host_->window(toolbarId_) : nullptr; }
+Window* Session::toolbarOrNull() const { return toolbarId_ ? host_->desktop().window(toolbarId_) : nullptr; }
 
 Window& Session::toolbar() {
   Window* w = toolbarOrNull();
@@ -362,7 +362,7 @@ Window& Session::toolbar() {
 
 Window& Session::windowNamed(std::string_view title) {
   // A session's own words name windows without regard to case, as they name objects.
-  Window* w = host_->findWindow(title);
+  Window* w = host_->desktop().find(title);
   std::vector<std::string> open;
   for (Window* c : host_->desktop().stack()) {
     if (!w && host::emu::equalsNoCase(c->name(), title)) w = c;
@@ -386,8 +386,8 @@ Window& Session::designWindow(std::string_view title) {
 
 Window* Session::designWindowForHand(std::string_view title) {
   Window& dw = designWindow(title);
-  if (host_->blocked(dw)) {
-    host_->record(host::emu::effect::Refused{.window = dw.name()});
+  if (host_->desktop().blocked(dw)) {
+    host_->recorder().record(host::emu::effect::Refused{.window = dw.name()});
     return nullptr;
   }
   return &dw;
@@ -416,7 +416,7 @@ Session::Target Session::findObject(std::string_view name) {
     }
   // An open dialog's buttons first, then the forms on the screen, topmost first: the about form
   // over the toolbar.
-  if (Window* d = host_->openDialog())
+  if (Window* d = host_->desktop().modal())
     if (Node* n = host_->findObject(*d, name)) return {d, n};
   for (Window* w : host_->desktop().stack())
     if (w->def)

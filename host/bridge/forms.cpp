@@ -18,19 +18,19 @@ using emu::WindowKind;
 
 namespace {
 Window& live(std::uint32_t id) {
-  Window* w = Host::current().window(id);
+  Window* w = Host::current().desktop().window(id);
   if (!w) throw HostError("the window is not open");
   return *w;
 }
 
 std::string targetTitle(Host& h) {
   std::uint32_t aimed = h.takeAimed();
-  Window* w = h.window(aimed);
+  Window* w = h.desktop().window(aimed);
   return w ? w->name() : std::string("active");
 }
 }  // namespace
 
-bool WindowHandle::isAssigned() const { return window_ && Host::current().window(window_) != nullptr; }
+bool WindowHandle::isAssigned() const { return window_ && Host::current().desktop().window(window_) != nullptr; }
 
 bool WindowHandle::bind(std::uint32_t window) {
   window_ = window;
@@ -44,9 +44,9 @@ bool WindowHandle::isDesign() const {
 
 void WindowHandle::menuAction(int action) {
   Host& h = Host::current();
-  Window* w = h.window(window_);
+  Window* w = h.desktop().window(window_);
   std::string name = w ? w->name() : std::string("none");
-  h.record(effect::Sent{.menu = action, .target = name, .window = name});
+  h.recorder().record(effect::Sent{.menu = action, .target = name, .window = name});
   h.menuActionIn(w, action);
 }
 
@@ -77,13 +77,13 @@ void WindowHandle::setPosition(Twips x, Twips y, Twips wd, Twips ht) {
   Window& w = live(window_);
   w.pos = {x, y, wd, ht};
   w.form->r = {0, 0, wd, ht};
-  h.record(effect::Dock{.window = w.name(), .x = x, .y = y, .w = wd, .h = ht});
+  h.recorder().record(effect::Dock{.window = w.name(), .x = x, .y = y, .w = wd, .h = ht});
 }
 
 std::string WindowHandle::title() const { return live(window_).name(); }
 
 bool Form::attach(std::string_view title) {
-  Window* w = Host::current().findWindow(title, WindowKind::Form);
+  Window* w = Host::current().desktop().find(title, WindowKind::Form);
   // A failed attach leaves the handle unbound.
   return bind(w ? w->id : 0);
 }
@@ -102,9 +102,9 @@ namespace {
 void recordOpen(Host& h, const char* what, std::string_view path, bool ok) {
   effect::Opened opened{.what = what, .path = std::string(path), .ok = ok};
   if (ok)
-    h.record(std::move(opened));
+    h.recorder().record(std::move(opened));
   else
-    h.record(effect::OpenFailed{std::move(opened)});
+    h.recorder().record(effect::OpenFailed{std::move(opened)});
 }
 }  // namespace
 
@@ -160,7 +160,7 @@ bool Form::mouseActivate() const { return live(window_).mouseActivate; }
 void Form::setSeeMouseMove(bool on) { live(window_).seeMouseMove = on; }
 
 bool Report::attach(std::string_view title) {
-  Window* w = Host::current().findWindow(title, WindowKind::Report);
+  Window* w = Host::current().desktop().find(title, WindowKind::Report);
   return bind(w ? w->id : 0);
 }
 
@@ -196,7 +196,7 @@ namespace {
 void listTitles(std::vector<std::string>& names, bool (*keep)(const Window&)) {
   Host& h = Host::current();
   names.clear();
-  for (Window* w : h.windows())
+  for (Window* w : h.desktop().desktopList())
     if (keep(*w)) names.push_back(w->name());
 }
 }  // namespace
@@ -214,8 +214,8 @@ void enumReportNames(std::vector<std::string>& names) {
 void menuAction(int action) {
   Host& h = Host::current();
   // With no window named, the command goes to the window whose menu bar the host shows.
-  Window* shown = h.shownBarWindow();
-  h.record(effect::Sent{.menu = action, .target = "none", .window = shown ? shown->name() : std::string("none")});
+  Window* shown = h.desktop().lastDocument();
+  h.recorder().record(effect::Sent{.menu = action, .target = "none", .window = shown ? shown->name() : std::string("none")});
   h.menuActionIn(shown, action);
 }
 

@@ -71,7 +71,7 @@ std::string PopupMenu::show() {
   return a.cancelled ? std::string() : a.text;
 }
 
-int getMenuChoiceAttribute(std::string_view label) { return Host::current().menuAttributes(label); }
+int getMenuChoiceAttribute(std::string_view label) { return Host::current().shownBar().attributes(label); }
 
 bool hasMenuChoiceAttribute(int attributes, int attribute) { return (attributes & attribute) == attribute; }
 
@@ -130,9 +130,9 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
   effect::Wrote wrote{
       .file = path, .section = std::string(section), .key = std::string(key), .value = std::string(value), .ok = ok};
   if (ok)
-    h.record(std::move(wrote));
+    h.recorder().record(std::move(wrote));
   else
-    h.record(effect::WriteFailed{std::move(wrote)});
+    h.recorder().record(effect::WriteFailed{std::move(wrote)});
   return ok;
 }
 

@@ -73,9 +73,9 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
     text.look.align = Align::Center;
     text.look.font = {"MS Sans Serif", 8, 700};
     b.handlers[static_cast<std::size_t>(EventKind::PushButton)] = [this, id, answer](UIObject, Event&) {
-      if (Window* self = window(id); self && self->dialog && !self->dialog->answer) {
+      if (Window* self = desktop_.window(id); self && self->dialog && !self->dialog->answer) {
         self->dialog->answer = answer;
-        record(effect::Answer{.dialog = self->dialog->request.kind, .answer = shown(self->dialog->request, answer)});
+        recorder_.record(effect::Answer{.dialog = self->dialog->request.kind, .answer = shown(self->dialog->request, answer)});
       }
     };
   };
@@ -153,7 +153,7 @@ void Host::closeDialogWindow(Window& d) {
   }
   desktop_.remove(d);
   // Activation goes back where it was when the dialog opened.
-  if (Window* w = window(back))
+  if (Window* w = desktop_.window(back))
     desktop_.activate(*w);
   else if (Window* next = desktop_.lastDocument())
     activate(*next);
@@ -165,24 +165,24 @@ DialogAnswer Host::dialog(const DialogRequest& request) {
   Window& d = openDialogWindow(request);
   std::uint32_t id = d.id;
   std::optional<DialogAnswer> now;
-  if (InputSource* in = input())
+  if (InputSource* in = loop_.input())
     now = in->answerNow(request);
   else if (!shape.needsAnswer)
     now = DialogAnswer{false, "OK", {}, {}};
   effect::Dialog shownNow{.dialog = request.kind, .title = request.title, .text = request.text};
   if (now && shape.needsAnswer) shownNow.answer = shown(request, *now);
   if (request.kind == DialogKind::Popup) shownNow.items = request.items;
-  record(std::move(shownNow));
+  recorder_.record(std::move(shownNow));
   if (!now) {
-    if (!input()) {
+    if (!loop_.input()) {
       closeDialogWindow(d);
       throw HostError("a " + kindName(request.kind) + " dialog needs an answer and nobody is there to give it");
     }
     bool ok = loop_.exec([&] {
-      Window* self = window(id);
+      Window* self = desktop_.window(id);
       return !self || self->dialog->answer.has_value();
     });
-    Window* self = window(id);
+    Window* self = desktop_.window(id);
     if (!ok) {
       if (self) closeDialogWindow(*self);
       // Said to the person who plays the session, in their text, not the host's.
@@ -191,15 +191,15 @@ DialogAnswer Host::dialog(const DialogRequest& request) {
     }
     now = self && self->dialog->answer ? *self->dialog->answer : DialogAnswer{true, {}, {}, {}};
   }
-  if (Window* self = window(id)) closeDialogWindow(*self);
+  if (Window* self = desktop_.window(id)) closeDialogWindow(*self);
   return *now;
 }
 
 void Host::answerDialog(const DialogAnswer& a) {
-  Window* d = openDialog();
+  Window* d = desktop_.modal();
   if (!d || !d->dialog || d->dialog->answer) return;
   d->dialog->answer = a;
-  record(effect::Answer{.dialog = d->dialog->request.kind, .answer = shown(d->dialog->request, a)});
+  recorder_.record(effect::Answer{.dialog = d->dialog->request.kind, .answer = shown(d->dialog->request, a)});
 }
 
 }  // namespace host::emu

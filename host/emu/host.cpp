@@ -108,7 +108,7 @@ void Host::endedByFormCode() {
   for (Host* h = gCurrent; h && form.empty(); h = h->previous_) {
     if (h->depth_ > 0 && !h->running_.empty()) {
       running = true;
-      if (Window* w = h->window(h->running_.back())) form = w->title;
+      if (Window* w = h->desktop().window(h->running_.back())) form = w->title;
     }
     if (form.empty() && h->making_) form = h->making_->title;
   }
@@ -122,6 +122,7 @@ void Host::endedByFormCode() {
 }
 
 Host::Host() : loop_([this](std::uint32_t w, std::uint32_t n) { fireTimer(w, n); }) {
+  recorder_.setClock([this] { return loop_.now(); });
   static const bool watched = std::atexit(&Host::endedByFormCode) == 0;
   static_cast<void>(watched);
   previous_ = gCurrent;
@@ -145,9 +146,6 @@ void Host::setProgram(std::string name, std::vector<std::string> command) {
   programs_[upper(name)] = std::move(command);
 }
 
-void Host::record(EffectRecord r) {
-  recorder_.record(Effect{loop_.now(), std::move(r)});
-}
 
 // ---------------------------------------------------------------- desktop
 
@@ -180,7 +178,7 @@ Window& Host::makeWindow(std::string title, WindowKind kind, Mode mode) {
 
 void Host::showWindow(Window& w, bool takeActivation) {
   desktop_.show(w);
-  if (w.kind != WindowKind::Dialog) record(effect::Window{.title = w.name(), .state = "open"});
+  if (w.kind != WindowKind::Dialog) recorder_.record(effect::Window{.title = w.name(), .state = "open"});
   if (takeActivation) activate(w);
 }
 
@@ -201,7 +199,7 @@ Node& Host::newNode(Window& w, Node& parent) {
 }
 
 void Host::recordActivation(Window& w) {
-  if (w.kind != WindowKind::Dialog) record(effect::Activate{.window = w.name()});
+  if (w.kind != WindowKind::Dialog) recorder_.record(effect::Activate{.window = w.name()});
 }
 
 void Host::activate(Window& w) {
@@ -221,7 +219,7 @@ void Host::closeWindow(Window& w) {
     Event ev = Access::event(EventKind::Close, Access::object(w.id, w.form->id));
     std::uint32_t id = w.id;
     Access::defaultAction(ev) = [this, id] {
-      if (Window* ww = window(id)) openObject(*ww, *ww->page, EventKind::Close);
+      if (Window* ww = desktop_.window(id)) openObject(*ww, *ww->page, EventKind::Close);
     };
     dispatch(w, *w.form, ev);
     if (!w.open) return;  // a close handler closed it already
@@ -235,7 +233,7 @@ void Host::closeWindow(Window& w) {
   }
   std::string name = w.name();
   desktop_.remove(w);
-  record(effect::Window{.title = name, .state = "closed"});
+  recorder_.record(effect::Window{.title = name, .state = "closed"});
   if (wasActive)
     if (Window* next = desktop_.lastDocument()) activate(*next);
   if (depth_ == 0) desktop_.collect();
@@ -271,7 +269,7 @@ MenuBar& Host::shownBar() {
 void Host::runMenuItem(Window& w, const MenuItemDef& item) {
   w.bar.choose(item);
   auto design = [&](std::string command) {
-    record(effect::Design{.window = w.name(), .command = std::move(command), .objects = {}});
+    recorder_.record(effect::Design{.window = w.name(), .command = std::move(command), .objects = {}});
   };
   switch (item.action) {
     case kMenuFileSave:
@@ -286,7 +284,7 @@ void Host::runMenuItem(Window& w, const MenuItemDef& item) {
       design("Deliver");
       return;
     default:
-      designerCommand(*this, w, item.action);
+      designerCommand(recorder_, w, item.action);
   }
 }
 
@@ -298,7 +296,7 @@ void Host::menuActionIn(Window* w, int action) {
 void Host::typeKeys(std::string_view keys, const std::string& target, bool sent) {
   Window* w = desktop_.active();
   if (sent)
-    record(effect::Sent{.keys = std::string(keys), .target = target, .window = w ? w->name() : std::string("none")});
+    recorder_.record(effect::Sent{.keys = std::string(keys), .target = target, .window = w ? w->name() : std::string("none")});
   if (!w || desktop_.blocked(*w) || !w->isDesign()) return;
   for (std::size_t i = 0; i < keys.size();) {
     if (keys[i] != '%' || i + 1 >= keys.size()) {
@@ -311,7 +309,7 @@ void Host::typeKeys(std::string_view keys, const std::string& target, bool sent)
     char itemKey = keys[i++];
     if (const MenuItemDef* item = w->bar.accelerator(menuKey, itemKey)) {
       runMenuItem(*w, *item);
-      if (!window(w->id)) return;
+      if (!desktop_.window(w->id)) return;
     }
   }
 }
@@ -323,7 +321,7 @@ bool Host::announce(Window& w, int action) {
   bool refused = ev.errorCode() != 0;
   // A change of directory closes the forms that do not refuse it.
   if (!refused && (action == MenuChangingWork || action == MenuChangingPriv))
-    if (Window* still = window(id)) closeWindow(*still);
+    if (Window* still = desktop_.window(id)) closeWindow(*still);
   return refused;
 }
 
@@ -370,7 +368,7 @@ Node& Host::addDesignObject(Window& w, std::string_view name, std::string_view c
 
 void Host::select(Window& w, const std::vector<std::string>& names) { selectObjects(w, names); }
 
-std::string Host::objectName(const Window& w, const Node& n) const {
+std::string objectName(const Window& w, const Node& n) {
   if (&n == w.form.get()) return w.def ? std::string(w.def->name) : w.name();
   // Every record of a multi-record object holds objects of the same names: say which record.
   for (const Node* p = n.parent; p; p = p->parent)
@@ -395,7 +393,7 @@ bool Host::startProgram(const std::vector<std::string>& argv) {
   if (argv.empty()) return false;
   lastStarted_ = argv;
   std::vector<std::string> args(argv.begin() + 1, argv.end());
-  record(effect::Launched{.program = argv[0], .args = args});
+  recorder_.record(effect::Launched{.program = argv[0], .args = args});
   auto it = programs_.find(upper(argv[0]));
   if (it == programs_.end() || it->second.empty()) return true;
   // A configured viewer gets the real files behind host paths; no shell sees any of it.
@@ -534,10 +532,10 @@ Window* Host::openDefinition(const FormDefinition& definition, std::string_view 
   }
   Event ev = Access::event(EventKind::Open, Access::object(id, w.form->id));
   Access::defaultAction(ev) = [this, id] {
-    if (Window* ww = window(id)) openObject(*ww, *ww->page, EventKind::Open);
+    if (Window* ww = desktop_.window(id)) openObject(*ww, *ww->page, EventKind::Open);
   };
   dispatch(w, *w.form, ev);
-  return window(id);
+  return desktop_.window(id);
 }
 
 void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs, const std::vector<std::string>* rows,
@@ -620,13 +618,13 @@ void Host::openObject(Window& w, Node& n, EventKind kind) {
   for (auto& c : n.children) ids.push_back(c->id);
   std::uint32_t wid = w.id;
   for (auto id : ids) {
-    Window* ww = window(wid);
+    Window* ww = desktop_.window(wid);
     if (!ww) return;
     Node* c = ww->node(id);
     if (!c) continue;
     Event ev = Access::event(kind, Access::object(wid, id));
     Access::defaultAction(ev) = [this, wid, id, kind] {
-      Window* www = window(wid);
+      Window* www = desktop_.window(wid);
       Node* cc = www ? www->node(id) : nullptr;
       if (cc) openObject(*www, *cc, kind);
     };
@@ -640,16 +638,16 @@ void Host::setTimer(Window& w, Node& n, int ms) {
   killTimer(w, n);
   if (ms <= 0) return;
   loop_.setTimer(w.id, n.id, ms);
-  record(effect::Timer{.object = objectName(w, n), .ms = ms, .state = "started"});
+  recorder_.record(effect::Timer{.object = objectName(w, n), .ms = ms, .state = "started"});
 }
 
 void Host::killTimer(Window& w, Node& n) {
   if (loop_.killTimer(w.id, n.id))
-    record(effect::Timer{.object = objectName(w, n), .ms = 0, .state = "stopped"});
+    recorder_.record(effect::Timer{.object = objectName(w, n), .ms = 0, .state = "stopped"});
 }
 
 void Host::fireTimer(std::uint32_t wid, std::uint32_t nid) {
-  Window* w = window(wid);
+  Window* w = desktop_.window(wid);
   Node* n = w ? w->node(nid) : nullptr;
   if (n) send(*w, *n, EventKind::Timer);
 }

@@ -28,13 +28,6 @@
 
 namespace host::emu {
 
-// A dialog window's question and, once given, its answer.
-struct DialogState {
-  DialogRequest request;
-  std::optional<DialogAnswer> answer;
-  std::uint32_t returnTo = 0;  // the window that was active when it opened
-};
-
 // Where a person would point to reach an object: the middle of the part of it that no window
 // above covers.
 struct Aim {
@@ -53,39 +46,29 @@ class Host {
   static Host& current();  // the host the bridge talks to; raises HostError when none
   static Host* currentOrNull();
 
+  // The parts. The desktop is read here and changed through the host, which records what
+  // changes (activation, windows opened and closed); the clock, the timers and the input are
+  // the event loop's.
   World& world() { return world_; }
   Recorder& recorder() { return recorder_; }
-  Desktop& desktop() { return desktop_; }
   const Desktop& desktop() const { return desktop_; }
   EventLoop& loop() { return loop_; }
-  std::int64_t now() const { return loop_.now(); }
-  void setInput(InputSource* input) { loop_.setInput(input); }
-  InputSource* input() const { return loop_.input(); }
+  const EventLoop& loop() const { return loop_; }
   // Program to start for a program name of the host ("write"); none means record only.
   void setProgram(std::string name, std::vector<std::string> command);
 
   // Desktop.
   Window& openWindow(std::string title, WindowKind kind, Mode mode);
-  Window* window(std::uint32_t id) const { return desktop_.window(id); }
-  Window* findWindow(std::string_view title) const { return desktop_.find(title); }
-  Window* findWindow(std::string_view title, WindowKind kind) const { return desktop_.find(title, kind); }
-  std::vector<Window*> windows() const { return desktop_.desktopList(); }  // documents first, then palettes
   void activate(Window& w);  // raises it and makes it the active window
-  void bringToTop(Window& w) { activate(w); }
-  Window* activeWindow() const { return desktop_.active(); }
   void closeWindow(Window& w);
   void closeAll();
   Rect appWindow() const { return app_; }
   void setAppWindow(Rect r);  // the windows on the desktop move with it; palettes stay
-  bool blocked(const Window& w) const { return desktop_.blocked(w); }
 
   // Menu bars: each document window's own; the one shown is that of the document window
   // activated last, or the desktop's own when none is open.
+  // (desktop().lastDocument() is that window.)
   MenuBar& shownBar();
-  Window* shownBarWindow() const { return desktop_.lastDocument(); }
-  void setMenuChoice(std::string_view label, bool checked) { shownBar().set(label, checked); }
-  bool menuChecked(std::string_view label) { return shownBar().checked(label); }
-  int menuAttributes(std::string_view label) { return shownBar().attributes(label); }
   // Figures that the next compile of a design window yields; the latest compile's, for all.
   void queueCompileInfo(DynArray info) { compileQueue_.push_back(std::move(info)); }
   const DynArray& compileInfo() const { return compiled_; }
@@ -131,10 +114,8 @@ class Host {
   bool announce(Window& w, int action);
 
   // Time.
-  void advance(std::int64_t ms) { loop_.advance(ms); }
   void setTimer(Window& w, Node& n, int ms);
   void killTimer(Window& w, Node& n);
-  bool timerRunning(std::uint32_t window, std::uint32_t node) const { return loop_.running(window, node); }
 
   // The pointer: one position on the screen; each event goes to the topmost window there.
   Aim aim(const Window& w, const Node& n) const;
@@ -143,7 +124,6 @@ class Host {
   void pointTo(const Window& w, Point local) { pointTo(Point{w.pos.x + local.x, w.pos.y + local.y}); }
   void pointerLeave();
   Point pointer() const { return pointer_; }
-  Window* pointerWindow() const { return desktop_.windowAt(pointer_); }
   Node* pointed() const;  // the object under the pointer
   Node* objectAt(Point screen) const;  // the object a pointer at SCREEN would be on; it stays
   void press();           // left button down and up where the pointer is
@@ -173,13 +153,9 @@ class Host {
   // Shows a dialog as a modal window and returns its answer: one the input gives at once, or
   // one given inside the dialog's nested loop.
   DialogAnswer dialog(const DialogRequest& request);
-  Window* openDialog() const { return desktop_.modal(); }
   // The open dialog takes A as its answer, given now.
   void answerDialog(const DialogAnswer& a);
 
-  // Recording helpers.
-  void record(EffectRecord r);  // at the time it is now
-  std::string objectName(const Window& w, const Node& n) const;
 
  private:
   friend class DispatchDepth;

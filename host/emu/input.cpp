@@ -45,7 +45,7 @@ void Host::dispatch(Window& w, Node& target, Event& ev) {
   auto call = [&](Node& n) {
     // Handlers are bound once, when the form's code is made, so no copy is needed to call one.
     n.handler(ev.kind())(Access::object(wid, n.id), ev);
-    return window(wid) != nullptr;
+    return desktop_.window(wid) != nullptr;
   };
   if (&target != form && form->handler(ev.kind())) {
     Access::setPreFilter(ev, true);
@@ -83,26 +83,26 @@ void Host::send(Window& w, Node& target, EventKind kind, int id) {
   // pushed in until the button comes up. A form that refuses the mouse-down gets neither.
   if (kind == EventKind::MouseDown)
     action = [this, wid, nid] {
-      Window* ww = window(wid);
+      Window* ww = desktop_.window(wid);
       if (!ww) return;
       for (Node* n = ww->node(nid); n; n = n->parent)
         if (n->kind == ObjectKind::Button) {
           armed_ = n->id;
           n->pushed = true;
-          record(effect::Pushed{.object = objectName(*ww, *n), .down = true});
+          recorder_.record(effect::Pushed{.object = objectName(*ww, *n), .down = true});
           break;
         }
     };
   if (kind == EventKind::MouseUp)
     action = [this, wid] {
-      Window* ww = window(wid);
+      Window* ww = desktop_.window(wid);
       std::uint32_t armed = armed_;
       armed_ = 0;
       if (!ww || !armed) return;
       Node* b = ww->node(armed);
       if (b && b->pushed) {
         b->pushed = false;
-        record(effect::Pushed{.object = objectName(*ww, *b), .down = false});
+        recorder_.record(effect::Pushed{.object = objectName(*ww, *b), .down = false});
       }
       // A button fires on release only while the pointer is still over it.
       for (Node* n = pointed(); n && b; n = n->parent)
@@ -163,7 +163,7 @@ void Host::pointTo(Point p) {
   Window* w = desktop_.windowAt(p);
   // A window that takes no input now (under a modal dialog, or waiting) hears nothing of the
   // pointer: neither the object it leaves nor the one it comes to.
-  Window* old = window(chainWindow_);
+  Window* old = desktop_.window(chainWindow_);
   if (old && desktop_.blocked(*old)) {
     chain_.clear();
     chainWindow_ = 0;
@@ -174,7 +174,7 @@ void Host::pointTo(Point p) {
   if (old && old != hears) {
     std::uint32_t keep = hears ? hears->id : 0;
     sendPointerChain(old, {});
-    hears = window(keep);
+    hears = desktop_.window(keep);
   }
   if (!hears) return;
   std::vector<std::uint32_t> chain;
@@ -185,7 +185,7 @@ void Host::pointTo(Point p) {
 
 void Host::pointerLeave() {
   pointer_ = {-1, -1};
-  Window* old = window(chainWindow_);
+  Window* old = desktop_.window(chainWindow_);
   if (old && !desktop_.blocked(*old))
     sendPointerChain(old, {});
   chain_.clear();
@@ -202,10 +202,10 @@ void Host::sendPointerChain(Window* w, std::vector<std::uint32_t> chain) {
   std::size_t common = 0;
   while (common < old.size() && common < chain.size() && old[common] == chain[common]) ++common;
   for (std::size_t i = old.size(); i-- > common;)
-    if (Window* ww = window(wid))
+    if (Window* ww = desktop_.window(wid))
       if (Node* n = ww->node(old[i])) send(*ww, *n, EventKind::MouseExit);
   for (std::size_t i = common; i < chain.size(); ++i)
-    if (Window* ww = window(wid))
+    if (Window* ww = desktop_.window(wid))
       if (Node* n = ww->node(chain[i])) send(*ww, *n, EventKind::MouseEnter);
 }
 
@@ -213,10 +213,10 @@ void Host::sendPointerChain(Window* w, std::vector<std::uint32_t> chain) {
 // input (recorded) or nothing is there. A click activates the window under it, unless its form
 // does not take activation.
 Node* Host::buttonDown(Window*& w) {
-  w = pointerWindow();
+  w = desktop_.windowAt(pointer_);
   if (!w) return nullptr;
   if (desktop_.blocked(*w)) {
-    record(effect::Refused{.window = w->name()});
+    recorder_.record(effect::Refused{.window = w->name()});
     return nullptr;
   }
   Node* hit = pointed();
@@ -252,11 +252,11 @@ void Host::leftUp() {
   std::uint32_t wid = downWindow_, nid = downNode_;
   downWindow_ = downNode_ = 0;
   auto again = [&]() -> Node* {
-    Window* ww = window(wid);
+    Window* ww = desktop_.window(wid);
     return ww ? ww->node(nid) : nullptr;
   };
-  if (Node* n = again()) send(*window(wid), *n, EventKind::MouseUp);
-  if (Node* n = again()) send(*window(wid), *n, EventKind::MouseClick);
+  if (Node* n = again()) send(*desktop_.window(wid), *n, EventKind::MouseUp);
+  if (Node* n = again()) send(*desktop_.window(wid), *n, EventKind::MouseClick);
 }
 
 void Host::rightDown() {
@@ -266,7 +266,7 @@ void Host::rightDown() {
 
 void Host::setPointerShape(MouseShape shape) {
   pointerShape_ = shape;
-  record(effect::Pointer{.shape = std::string(mouseShapeName(shape))});
+  recorder_.record(effect::Pointer{.shape = std::string(mouseShapeName(shape))});
 }
 
 void Host::setScreenUpdatesDelayed(bool delayed) {
@@ -282,20 +282,20 @@ void Host::setScreenUpdatesDelayed(bool delayed) {
     for (Window* w : desktop_.stack()) w->frozen.reset();
   }
   updatesDelayed_ = delayed;
-  record(effect::Updates{.delayed = delayed});
+  recorder_.record(effect::Updates{.delayed = delayed});
 }
 
 // ---------------------------------------------------------------- waits
 
 bool Host::waitFor(std::uint32_t id) {
   // The form whose handler waits takes no input until the wait ends; its timers go on.
-  Window* caller = window(runningWindow());
+  Window* caller = desktop_.window(runningWindow());
   std::uint32_t callerId = caller ? caller->id : 0;
   if (caller) ++caller->waits;
-  bool ok = loop_.exec([&] { return window(id) == nullptr; });
-  if (Window* c = window(callerId)) --c->waits;
+  bool ok = loop_.exec([&] { return desktop_.window(id) == nullptr; });
+  if (Window* c = desktop_.window(callerId)) --c->waits;
   if (!ok)
-    if (Window* w = window(id)) closeWindow(*w);
+    if (Window* w = desktop_.window(id)) closeWindow(*w);
   return ok;
 }
 

@@ -15,7 +15,8 @@ void Recorder::setQueuedKinds(std::span<const EffectKind> kinds) {
   for (EffectKind k : kinds) queued_.set(static_cast<std::size_t>(k));
 }
 
-void Recorder::record(Effect e) {
+void Recorder::record(EffectRecord r) {
+  Effect e{clock_ ? clock_() : 0, std::move(r)};
   auto k = static_cast<std::size_t>(e.kind());
   ++counts_[k];
   for (auto& s : sinks_) s(e);
