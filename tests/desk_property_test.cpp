@@ -230,7 +230,7 @@ std::optional<Spot> spotNamed(const host::emu::Host& h, std::string_view window,
       for (const auto* p = n; p; p = p->parent) shown = shown && p->visible;
       if (!shown || (n->text != what && n->label != what && n->name != what)) continue;
       // Where a person would aim: the middle of the part that no window above covers.
-      if (auto p = h.aimAt(*w, *n)) return Spot{p->x, p->y, ""};
+      if (auto p = h.pointer().aimAt(*w, *n)) return Spot{p->x, p->y, ""};
       auto r = host::emu::absoluteRect(*n);
       return Spot{w->pos.x + r.x + r.w / 2, w->pos.y + r.y + r.h / 2, ""};
     }

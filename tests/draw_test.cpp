@@ -182,9 +182,9 @@ TEST_F(DrawTest, ADesignWindowShowsItsFormAtTheCheckedZoom) {
     }
     // The pointer on that pixel is on A; the form's twips come back unzoomed.
     host::emu::Point screen{w.pos.x + c.redX * 15, w.pos.y + c.redY * 15};
-    h.pointTo(screen);
-    ASSERT_NE(h.pointed(), nullptr);
-    EXPECT_EQ(h.pointed()->name, "A");
+    h.pointer().pointTo(screen);
+    ASSERT_NE(h.pointer().pointed(), nullptr);
+    EXPECT_EQ(h.pointer().pointed()->name, "A");
     host::emu::Point f = host::emu::formPoint(w, screen);
     EXPECT_EQ(f.x, c.redX * 15 * 100 / c.percent);
     EXPECT_EQ(host::emu::formDistance(w, 300), 300 * 100 / c.percent);

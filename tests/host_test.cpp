@@ -98,17 +98,17 @@ TEST(Kinds, EveryKindHasANameOfItsOwn) {
 TEST_F(Events, TheFormSeesObjectEventsFirstAsAPreFilter) {
   log(*w->form, EventKind::MouseClick);
   log(*button, EventKind::MouseClick);
-  h.pointTo(*w, middle(*button));
-  h.press();
+  h.pointer().pointTo(*w, middle(*button));
+  h.pointer().press();
   EXPECT_EQ(seen, (std::vector<std::string>{"pre button mouseClick", "button mouseClick"}));
 }
 
 TEST_F(Events, AnUnhandledClickGoesToTheContainerAndPassEventGoesOn) {
   log(*box, EventKind::MouseClick);
-  h.pointTo(*w, middle(*label));
-  h.press();
+  h.pointer().pointTo(*w, middle(*label));
+  h.pointer().press();
   log(*label, EventKind::MouseClick, true);
-  h.press();
+  h.pointer().press();
   EXPECT_EQ(seen, (std::vector<std::string>{"box mouseClick", "label mouseClick", "box mouseClick"}));
 }
 
@@ -117,9 +117,9 @@ TEST_F(Events, EnterAndExitFollowContainment) {
     log(*n, EventKind::MouseEnter);
     log(*n, EventKind::MouseExit);
   }
-  h.pointTo(*w, middle(*label));
-  h.pointTo(*w, middle(*other));
-  h.pointerLeave();
+  h.pointer().pointTo(*w, middle(*label));
+  h.pointer().pointTo(*w, middle(*other));
+  h.pointer().leave();
   EXPECT_EQ(seen,
             (std::vector<std::string>{"box mouseEnter", "button mouseEnter", "label mouseEnter", "label mouseExit",
                                       "button mouseExit", "other mouseEnter", "other mouseExit", "box mouseExit"}));
@@ -127,20 +127,20 @@ TEST_F(Events, EnterAndExitFollowContainment) {
 
 TEST_F(Events, ARefusedMouseDownPressesNothing) {
   log(*button, EventKind::PushButton);
-  h.pointTo(*w, middle(*label));
-  h.press();
+  h.pointer().pointTo(*w, middle(*label));
+  h.pointer().press();
   button->handlers[static_cast<std::size_t>(EventKind::MouseDown)] = [](UIObject, Event& e) {
     e.setErrorCode(userError);
   };
-  h.press();
+  h.pointer().press();
   EXPECT_EQ(seen, (std::vector<std::string>{"button pushButton"}));
 }
 
 TEST_F(Events, AHiddenObjectCannotBeHitOrAimedAt) {
   box->visible = false;
-  EXPECT_FALSE(h.aimAt(*w, *button));
-  h.pointTo(*w, middle(*button));
-  EXPECT_EQ(h.pointed(), w->page);
+  EXPECT_FALSE(h.pointer().aimAt(*w, *button));
+  h.pointer().pointTo(*w, middle(*button));
+  EXPECT_EQ(h.pointer().pointed(), w->page);
 }
 
 TEST_F(Events, TimersFireInOrderOnTheVirtualClock) {
@@ -254,10 +254,10 @@ TEST(Desktop, APressOnACaptionRaisesTheWindow) {
   Window& b = h.openWindow("B", WindowKind::Form, Mode::Design);
   b.pos = {2000, 1500, 3000, 2000};
   ASSERT_EQ(h.desktop().active(), &b);
-  h.pointTo({1500, 1000 - 100});  // A's caption, clear of B
+  h.pointer().pointTo({1500, 1000 - 100});  // A's caption, clear of B
   EXPECT_TRUE(onCaption(a, 1500, 900));
-  EXPECT_EQ(h.pointed(), nullptr);
-  h.press();
+  EXPECT_EQ(h.pointer().pointed(), nullptr);
+  h.pointer().press();
   EXPECT_EQ(h.desktop().active(), &a);
   EXPECT_EQ(h.desktop().stack().front(), &a);
 }

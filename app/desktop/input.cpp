@@ -105,7 +105,7 @@ std::string Desk::reaching(const std::string& named, Point p, const std::string&
   if (!named.empty())
     if (auto aim = s_.aimOf(named)) {
       Window* w = h_.desktop().windowAt(p);
-      if (h_.desktop().windowAt(*aim) == w && reached(h_.objectAt(*aim)) == reached(h_.objectAt(p))) return named;
+      if (h_.desktop().windowAt(*aim) == w && reached(h_.pointer().objectAt(*aim)) == reached(h_.pointer().objectAt(p))) return named;
     }
   return pointWord + " " + at(p);
 }
@@ -114,13 +114,13 @@ std::string Desk::moveLine(Point p) {
   // Played only when what lies under the point is not what lies under the host's pointer: a
   // form's object, or another window (a window other than a form hears no object).
   Window* w = h_.desktop().windowAt(p);
-  Window* was = h_.desktop().windowAt(h_.pointer());
-  auto under = [&](Window* in, Point q) -> const Node* { return in && in->def ? reached(h_.objectAt(q)) : nullptr; };
-  if (w == was && under(w, p) == under(was, h_.pointer())) return {};
+  Window* was = h_.desktop().windowAt(h_.pointer().at());
+  auto under = [&](Window* in, Point q) -> const Node* { return in && in->def ? reached(h_.pointer().objectAt(q)) : nullptr; };
+  if (w == was && under(w, p) == under(was, h_.pointer().at())) return {};
   if (!w) return "leave";
   std::string named;
   if (w->def)
-    if (Node* b = buttonOf(h_.objectAt(p))) named = "hover " + quoteHost(b->callName());
+    if (Node* b = buttonOf(h_.pointer().objectAt(p))) named = "hover " + quoteHost(b->callName());
   return reaching(named, p, "point-at");
 }
 
@@ -179,7 +179,7 @@ std::string Desk::upLine(Point p) {
     return "drag-select " + title + " " + at(corner) + " " + num(std::abs(dx)) + " " + num(std::abs(dy));
   }
   // Anywhere else a press is a click where the button went down.
-  Node* hit = h_.objectAt(from);
+  Node* hit = h_.pointer().objectAt(from);
   if (w->dialog && !h_.desktop().blocked(*w))
     if (std::string line = dialogLine(*w, hit); !line.empty()) return line;
   return reaching(w->def ? namedOn(hit, false) : std::string(), from, "click-at");
@@ -187,7 +187,7 @@ std::string Desk::upLine(Point p) {
 
 std::string Desk::rightLine(Point p) {
   Window* w = h_.desktop().windowAt(p);
-  return reaching(w && w->def ? namedOn(h_.objectAt(p), true) : std::string(), p, "right-click-at");
+  return reaching(w && w->def ? namedOn(h_.pointer().objectAt(p), true) : std::string(), p, "right-click-at");
 }
 
 namespace {
@@ -222,7 +222,7 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       return down_.held ? std::string() : moveLine(p);  // a drag is one gesture, written at its end
     }
     case Gesture::Leave:
-      return h_.desktop().windowAt(h_.pointer()) ? "leave" : std::string();
+      return h_.desktop().windowAt(h_.pointer().at()) ? "leave" : std::string();
     case Gesture::Down: {
       bool shift = false;
       if (!f.point(p) || !f.flag("shift", shift)) return bad(f.why());

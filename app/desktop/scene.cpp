@@ -112,7 +112,7 @@ std::string sceneJson(const Host& host, const std::deque<std::string>& transcrip
   for (const auto& l : transcript) lines.push_back(l);
   json scene{{"app", {{"x", app.x}, {"y", app.y}, {"w", app.w}, {"h", app.h}}},
              {"windows", std::move(windows)},
-             {"pointer", std::string(host::emu::mouseShapeName(host.pointerShape()))},
+             {"pointer", std::string(host::emu::mouseShapeName(host.pointer().shape()))},
              {"transcript", std::move(lines)}};
   if (!notice.empty()) scene["notice"] = notice;
   // The transcript is UTF-8 as printed; a byte that is none shows as U+FFFD rather than throw.

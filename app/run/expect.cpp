@@ -156,7 +156,7 @@ void Session::expectMenu(const Line& line) {
 }
 
 void Session::expectPointer(const Line& line) {
-  std::string got(host::emu::mouseShapeName(host_->pointerShape()));
+  std::string got(host::emu::mouseShapeName(host_->pointer().shape()));
   if (got != arg(line, 2)) fail("pointer " + arg(line, 2), got);
 }
 

@@ -201,33 +201,33 @@ std::pair<Session::Target, std::optional<Point>> Session::tabAim(const Line& lin
 void Session::playTab(const Line& line) {
   auto [target, local] = tabAim(line);
   pointAt(target, local);
-  host_->press();
+  host_->pointer().press();
 }
 
 void Session::playHover(const Line& line) { pointAt(findObject(arg(line, 1))); }
 
-void Session::playLeave(const Line&) { host_->pointerLeave(); }
+void Session::playLeave(const Line&) { host_->pointer().leave(); }
 
 void Session::playPress(const Line& line) {
-  if (host_->leftHeld()) stop("the left button is held: \"release\" it first");
+  if (host_->pointer().leftHeld()) stop("the left button is held: \"release\" it first");
   pointAt(findObject(arg(line, 1)));
-  host_->press();
+  host_->pointer().press();
 }
 
 void Session::playHold(const Line& line) {
-  if (host_->leftHeld()) stop("the left button is held already: \"release\" it first");
+  if (host_->pointer().leftHeld()) stop("the left button is held already: \"release\" it first");
   pointAt(findObject(arg(line, 1)));
-  host_->leftDown();
+  host_->pointer().leftDown();
 }
 
 void Session::playRelease(const Line&) {
-  if (!host_->leftHeld()) stop("nothing is held: \"hold NAME\" first");
-  host_->leftUp();
+  if (!host_->pointer().leftHeld()) stop("nothing is held: \"hold NAME\" first");
+  host_->pointer().leftUp();
 }
 
 void Session::playRightClick(const Line& line) {
   pointAt(findObject(arg(line, 1)));
-  host_->rightDown();
+  host_->pointer().rightDown();
 }
 
 void Session::playClickObject(const Line& line) {

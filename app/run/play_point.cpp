@@ -46,23 +46,23 @@ void Session::playClickPage(const Line& line) {
   clickDesign(*dw, at, line.words.size() == 5);
 }
 
-void Session::playPointAt(const Line& line) { host_->pointTo(screenPoint(line, 1)); }
+void Session::playPointAt(const Line& line) { host_->pointer().pointTo(screenPoint(line, 1)); }
 
 void Session::playClickAt(const Line& line) {
   const Point at = screenPoint(line, 1);
-  host_->pointTo(at);
+  host_->pointer().pointTo(at);
   // A design page takes a click as its designer does; anything else as the host's press.
   Window* w = host_->desktop().windowAt(at);
   if (w && w->isDesign() && !w->def && !host_->desktop().blocked(*w)) {
     clickDesign(*w, at, line.words.size() == 4);
     return;
   }
-  host_->press();
+  host_->pointer().press();
 }
 
 void Session::playRightClickAt(const Line& line) {
-  host_->pointTo(screenPoint(line, 1));
-  host_->rightDown();
+  host_->pointer().pointTo(screenPoint(line, 1));
+  host_->pointer().rightDown();
 }
 
 void Session::playKeys(const Line& line) {

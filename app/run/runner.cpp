@@ -134,7 +134,7 @@ int Session::run(std::string_view text) {
     while (step()) {
     }
     current_ = lines_.empty() ? 0 : lines_.back().number;
-    if (host_->leftHeld()) stop("the session ends with the left button held: \"release\" it");
+    if (host_->pointer().leftHeld()) stop("the session ends with the left button held: \"release\" it");
     if (options_.closeAtEnd) host_->closeAll();
   } catch (const SessionStop& s) {
     return stopped(current_, s.message);
@@ -443,7 +443,7 @@ std::vector<std::string> Session::objectNamesShown() const {
   return names;
 }
 
-void Session::pointAt(const Target& t, std::optional<Point> local) { host_->pointTo(aimFor(t, local)); }
+void Session::pointAt(const Target& t, std::optional<Point> local) { host_->pointer().pointTo(aimFor(t, local)); }
 
 std::optional<Point> Session::aimOf(std::string_view text) {
   std::string error;
@@ -471,7 +471,7 @@ Point Session::aimFor(const Target& t, std::optional<Point> local) {
     if (top != t.window) stop("cannot point at " + what + ": " + quoteHost(top ? top->name() : "?") + " covers it");
     return screen;
   }
-  host::emu::Aim aim = host_->aim(*t.window, *t.node);
+  host::emu::Aim aim = host_->pointer().aim(*t.window, *t.node);
   if (aim.result == host::emu::Aim::Result::Hidden) {
     // Say which tab shows it, when a tab box holds it.
     std::string tab;

@@ -234,6 +234,6 @@ void Application::getPosition(Twips& x, Twips& y, Twips& w, Twips& h) {
 
 void delayScreenUpdates(bool delay) { Host::current().setScreenUpdatesDelayed(delay); }
 
-void setMouseShape(MouseShape shape) { Host::current().setPointerShape(shape); }
+void setMouseShape(MouseShape shape) { Host::current().pointer().setShape(shape); }
 
 }  // namespace host

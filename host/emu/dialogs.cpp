@@ -49,7 +49,7 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
   Twips w = shape.w, h = shape.h;
   if (r.kind == DialogKind::Popup) {
     h = kPopupRow * static_cast<Twips>(std::max<std::size_t>(r.items.size(), 1));
-    Point at = pointer_.x < 0 ? Point{app_.x + app_.w / 2, app_.y + app_.h / 2} : pointer_;
+    Point at = pointer_.at().x < 0 ? Point{app_.x + app_.w / 2, app_.y + app_.h / 2} : pointer_.at();
     d.pos = {at.x, at.y, w, h};
   } else {
     d.pos = {app_.x + (app_.w - w) / 2, app_.y + (app_.h - h) / 2, w, h};
@@ -147,10 +147,7 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
 void Host::closeDialogWindow(Window& d) {
   if (!d.open) return;
   std::uint32_t back = d.dialog ? d.dialog->returnTo : 0;
-  if (chainWindow_ == d.id) {
-    chainWindow_ = 0;
-    chain_.clear();
-  }
+  pointer_.forget(d.id);
   desktop_.remove(d);
   // Activation goes back where it was when the dialog opened.
   if (Window* w = desktop_.window(back))

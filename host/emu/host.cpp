@@ -226,11 +226,7 @@ void Host::closeWindow(Window& w) {
   }
   bool wasActive = desktop_.active() == &w;
   loop_.killTimers(w.id);
-  if (chainWindow_ == w.id) {
-    chainWindow_ = 0;
-    chain_.clear();
-    armed_ = 0;
-  }
+  pointer_.forget(w.id);
   std::string name = w.name();
   desktop_.remove(w);
   recorder_.record(effect::Window{.title = name, .state = "closed"});

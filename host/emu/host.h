@@ -20,6 +20,7 @@
 #include "host/emu/event_loop.h"
 #include "host/emu/menu_bar.h"
 #include "host/emu/module_loader.h"
+#include "host/emu/pointer.h"
 #include "host/emu/recorder.h"
 #include "host/emu/tree.h"
 #include "host/emu/window.h"
@@ -27,14 +28,6 @@
 #include "host/layout.h"
 
 namespace host::emu {
-
-// Where a person would point to reach an object: the middle of the part of it that no window
-// above covers.
-struct Aim {
-  enum class Result { Ok, Hidden, Covered } result = Result::Hidden;
-  Point at;                        // screen twips
-  const Window* cover = nullptr;   // Covered: the topmost window over it
-};
 
 class Host {
  public:
@@ -117,25 +110,12 @@ class Host {
   void setTimer(Window& w, Node& n, int ms);
   void killTimer(Window& w, Node& n);
 
-  // The pointer: one position on the screen; each event goes to the topmost window there.
-  Aim aim(const Window& w, const Node& n) const;
-  std::optional<Point> aimAt(const Window& w, const Node& n) const;  // screen point, when Ok
-  void pointTo(Point screen);                                         // enter and exit events follow
-  void pointTo(const Window& w, Point local) { pointTo(Point{w.pos.x + local.x, w.pos.y + local.y}); }
-  void pointerLeave();
-  Point pointer() const { return pointer_; }
-  Node* pointed() const;  // the object under the pointer
-  Node* objectAt(Point screen) const;  // the object a pointer at SCREEN would be on; it stays
-  void press();           // left button down and up where the pointer is
-  void leftDown();        // the left button goes down where the pointer is and stays down
-  void leftUp();          // and comes up again: a push button under the pointer fires
-  bool leftHeld() const { return leftHeld_; }
+  // The pointer, a part of its own (host/emu/pointer.h).
+  Pointer& pointer() { return pointer_; }
+  const Pointer& pointer() const { return pointer_; }
   // A click on the window itself: it comes to the top, and becomes active unless its form takes
   // no activation.
   void clickWindow(Window& w);
-  void rightDown();
-  MouseShape pointerShape() const { return pointerShape_; }
-  void setPointerShape(MouseShape shape);
   bool screenUpdatesDelayed() const { return updatesDelayed_; }
   void setScreenUpdatesDelayed(bool delayed);
 
@@ -169,9 +149,6 @@ class Host {
                  int rowIndex);
   Node& newNode(Window& w, Node& parent);
   void openObject(Window& w, Node& n, EventKind kind);
-  void sendPointerChain(Window* w, std::vector<std::uint32_t> chain);
-  Node* hitAt(Window& w, Point screen) const;
-  Node* buttonDown(Window*& w);
   void fireTimer(std::uint32_t window, std::uint32_t node);
   void runMenuItem(Window& w, const MenuItemDef& item);
   Window& openDialogWindow(const DialogRequest& request);
@@ -194,13 +171,7 @@ class Host {
   std::map<std::string, std::vector<std::string>> programs_;
   std::vector<std::string> lastStarted_;
 
-  Point pointer_{-1, -1};
-  std::uint32_t chainWindow_ = 0;
-  std::vector<std::uint32_t> chain_;  // entered objects, outermost first
-  std::uint32_t armed_ = 0;           // the button under a pressed left button
-  bool leftHeld_ = false;
-  std::uint32_t downWindow_ = 0, downNode_ = 0;  // what the left button went down on
-  MouseShape pointerShape_ = MouseShape::Arrow;
+  Pointer pointer_{*this};
   bool updatesDelayed_ = false;
 
   std::vector<std::uint32_t> running_;  // windows whose handlers are running, innermost last
@@ -210,8 +181,6 @@ class Host {
   std::uint32_t aimed_ = 0;
   Host* previous_ = nullptr;
 };
-
-std::string_view mouseShapeName(MouseShape shape);
 
 // Starts ARGV (no shell) and returns at once; a thread of its own reaps it when it ends, so it
 // leaves no zombie and holds up nobody. False when it could not be started.
