@@ -179,7 +179,7 @@ std::vector<Step> steps() {
   out.push_back({"DockTickFloor", [] {
                    auto d = std::make_shared<Desktop>(0);
                    auto bare = bareToolbar(*d);
-                   Window* w = d->host().openDefinition(*bare, ":VTB:BARE");
+                   Window* w = d->host().forms().openDefinition(*bare, ":VTB:BARE");
                    host::Form f = host::emu::Access::form(w->id);
                    host::UIObject record = f.self().object("tab1").first();
                    f.on("", host::EventKind::Timer, [record, f](host::UIObject, host::Event&) mutable {
@@ -203,7 +203,7 @@ std::vector<Step> steps() {
   out.push_back({"ZoomTickFloor", [] {
                    auto d = std::make_shared<Desktop>(1, "menu \"400 %\" checked\n");
                    auto bare = bareToolbar(*d);
-                   Window* w = d->host().openDefinition(*bare, ":VTB:BARE");
+                   Window* w = d->host().forms().openDefinition(*bare, ":VTB:BARE");
                    host::Form f = host::emu::Access::form(w->id);
                    f.on("tabBox3.ZoomButton", host::EventKind::Timer, [](host::UIObject self, host::Event&) {
                      for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
@@ -217,7 +217,7 @@ std::vector<Step> steps() {
   // Opening the toolbar with a profile of six tools and the tab table, then closing it.
   out.push_back({"OpenToolbar", [] {
                    auto d = std::make_shared<Desktop>(1, kSixTools);
-                   return std::function<void()>([d] { d->host().closeWindow(*d->host().openForm(":VTB:VANTORIX")); });
+                   return std::function<void()>([d] { d->host().closeWindow(*d->host().forms().openForm(":VTB:VANTORIX")); });
                  }});
   // The host's part of that: the name resolved to its file, the file looked at and its module
   // loaded (already loaded: the file read and compared with it), the same form from the same
@@ -237,7 +237,7 @@ std::vector<Step> steps() {
                      benchmark::DoNotOptimize(std::filesystem::is_regular_file(*file, ec));
                      std::string why;
                      auto module = loader->load(*file, why);
-                     Window* w = d->host().openDefinition(*bare, ":VTB:VANTORIX", module->module);
+                     Window* w = d->host().forms().openDefinition(*bare, ":VTB:VANTORIX", module->module);
                      host::Form f = host::emu::Access::form(w->id);
                      host::UIObject self = f.self();
                      for (int i = 0; i < 100; ++i) f.on("tabBox2.Align Left", host::EventKind::MouseEnter, {});

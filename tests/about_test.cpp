@@ -251,7 +251,7 @@ class AboutLayout : public ::testing::Test {
     fs::copy_file(fs::path(VTB_ADDON_DIR) / "VANTOABT.FDL", drive.path() / "VANTORIX" / "VANTOABT.FDL");
     h.world().mapDrive('C', drive.path());
     h.world().setAlias("VTB", "C:\\VANTORIX");
-    w = h.openForm(":VTB:VANTOABT");
+    w = h.forms().openForm(":VTB:VANTOABT");
     ASSERT_NE(w, nullptr) << h.lastError();
   }
 

@@ -188,7 +188,7 @@ TEST(ModuleFiles, ABrokenModuleFileFailsTheOpenWithAReason) {
       Host h;
       h.world().mapDrive('C', root);
       h.world().setAlias("VTB", "C:\\ADDON");
-      EXPECT_EQ(h.openForm(":VTB:VANTORIX"), nullptr) << c.what;
+      EXPECT_EQ(h.forms().openForm(":VTB:VANTORIX"), nullptr) << c.what;
       EXPECT_NE(h.lastError().find(c.reasonHas), std::string::npos) << c.what << ": " << h.lastError();
       EXPECT_NE(h.lastError().find(":VTB:VANTORIX"), std::string::npos) << c.what << ": " << h.lastError();
     }

@@ -153,7 +153,7 @@ class ModuleLoading : public ::testing::Test {
   }
   void TearDown() override { h.closeAll(); }
   fs::path file() const { return root / "ADDON" / "VANTORIX.FDL"; }
-  Window* open() { return h.openForm(":VTB:VANTORIX"); }
+  Window* open() { return h.forms().openForm(":VTB:VANTORIX"); }
 
   vantorix::testing::TempDir tmp{"vtb-modules"};
   fs::path root = tmp.path();

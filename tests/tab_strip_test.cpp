@@ -234,7 +234,7 @@ TEST(TabStrip, TheDockingTimerDocksByTheWholeRecordNumber) {
     definition.page = page;
     std::shared_ptr<void> module = built->module;
     h.closeWindow(*built);
-    host::emu::Window* w = h.openDefinition(definition, ":VTB:VANTORIX", module);
+    host::emu::Window* w = h.forms().openDefinition(definition, ":VTB:VANTORIX", module);
     if (!w) return;
     host::emu::Node* strip = h.findObject(*w, "tab1");
     if (!strip || strip->children.size() != 12) return;

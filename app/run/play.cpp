@@ -167,7 +167,7 @@ void Session::playPopup(const Line& line) {
 
 void Session::playOpenToolbar(const Line&) {
   if (toolbarOrNull()) stop("the toolbar is open already");
-  Window* t = host_->openForm(":VTB:VANTORIX");
+  Window* t = host_->forms().openForm(":VTB:VANTORIX");
   if (!t) {
     host_->dialog({DialogKind::ErrorShow, "Error", host_->lastError(), {}});
     return;

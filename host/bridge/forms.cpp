@@ -110,7 +110,7 @@ void recordOpen(Host& h, const char* what, std::string_view path, bool ok) {
 
 bool Form::open(std::string_view name) {
   Host& h = Host::current();
-  Window* w = h.openForm(name);
+  Window* w = h.forms().openForm(name);
   recordOpen(h, "form", name, w != nullptr);
   return bind(w ? w->id : 0);
 }
@@ -173,7 +173,7 @@ void Report::bringToTop() {
 
 bool Report::open(std::string_view name) {
   Host& h = Host::current();
-  Window* w = h.openReport(name);
+  Window* w = h.forms().openReport(name);
   recordOpen(h, "report", name, w != nullptr);
   return bind(w ? w->id : 0);
 }
@@ -181,7 +181,7 @@ bool Report::open(std::string_view name) {
 // A script that loads is "opened" when it runs; one that does not load is an open that failed.
 bool Script::load(std::string_view name) {
   Host& h = Host::current();
-  loaded_ = h.scriptLoadable(name);
+  loaded_ = h.forms().scriptLoadable(name);
   path_ = loaded_ ? std::string(name) : std::string();
   if (!loaded_) recordOpen(h, "script", name, false);
   return loaded_;

@@ -18,6 +18,7 @@
 #include "host/emu/code_page.h"
 #include "host/emu/desktop.h"
 #include "host/emu/event_loop.h"
+#include "host/emu/form_loader.h"
 #include "host/emu/menu_bar.h"
 #include "host/emu/module_loader.h"
 #include "host/emu/pointer.h"
@@ -84,13 +85,8 @@ class Host {
   const std::string& windowsDirectory() const { return windowsDir_; }
   void failNextWrite(std::string_view key);
   bool takeWriteFailure(std::string_view key);
-  // Opens a form by name (module or plain form); the window, or nothing with setLastError.
-  Window* openForm(std::string_view name);
-  Window* openReport(std::string_view name);
-  // Opens a form from a definition in hand (a module's, or one made for measurements).
-  Window* openDefinition(const FormDefinition& definition, std::string_view hostName,
-                         std::shared_ptr<void> module = nullptr);
-  bool scriptLoadable(std::string_view name);
+  // Forms, reports and scripts from files, a part of its own (host/emu/form_loader.h).
+  FormLoader& forms() { return forms_; }
   void setLastError(std::string reason) { lastError_ = std::move(reason); }
   const std::string& lastError() const { return lastError_; }
   // Records the launch and, for a program given a real command, starts it without waiting for it.
@@ -139,16 +135,12 @@ class Host {
 
  private:
   friend class DispatchDepth;
+  friend class FormLoader;
   Window& makeWindow(std::string title, WindowKind kind, Mode mode);
   void showWindow(Window& w, bool takeActivation);
-  Window* openModuleForm(const std::filesystem::path& file, std::string_view hostName);
-  // The real file behind a user's form, report or script, or nothing with the reason set.
-  std::optional<std::filesystem::path> userFile(std::string_view name, const std::string& why, std::string_view kind,
-                                                std::initializer_list<std::string_view> extensions);
-  void buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs, const std::vector<std::string>* rows,
-                 int rowIndex);
   Node& newNode(Window& w, Node& parent);
-  void openObject(Window& w, Node& n, EventKind kind);
+  void openObject(Window& w, Node& n, EventKind kind);  // the event to each contained object
+  void makeFormCode(Window& w);  // runs the form's code that makes its objects' handlers
   void fireTimer(std::uint32_t window, std::uint32_t node);
   void runMenuItem(Window& w, const MenuItemDef& item);
   Window& openDialogWindow(const DialogRequest& request);
@@ -172,6 +164,7 @@ class Host {
   std::vector<std::string> lastStarted_;
 
   Pointer pointer_{*this};
+  FormLoader forms_{*this};
   bool updatesDelayed_ = false;
 
   std::vector<std::uint32_t> running_;  // windows whose handlers are running, innermost last
