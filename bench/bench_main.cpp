@@ -28,6 +28,7 @@
 #include "app/run/session.h"
 #include "host/dialogs.h"
 #include "host/emu/access.h"
+#include "host/emu/designer.h"
 #include "host/emu/host.h"
 #include "host/emu/module_loader.h"
 #include "host/forms.h"
@@ -229,10 +230,10 @@ std::vector<Step> steps() {
                    auto bare = bareToolbar(*d);
                    auto loader = std::make_shared<host::emu::ModuleLoader>();
                    std::string why;
-                   if (!loader->load(*d->host().realPath(":VTB:VANTORIX.FDL"), why))
+                   if (!loader->load(*d->host().world().resolve(":VTB:VANTORIX.FDL"), why))
                      throw std::runtime_error("the module does not load: " + why);
                    return std::function<void()>([d, bare, loader] {
-                     auto file = d->host().realPath(":VTB:VANTORIX.FDL");
+                     auto file = d->host().world().resolve(":VTB:VANTORIX.FDL");
                      std::error_code ec;
                      benchmark::DoNotOptimize(std::filesystem::is_regular_file(*file, ec));
                      std::string why;
@@ -339,7 +340,7 @@ double layoutPresses(int objects) {
     h.addDesignObject(w, name, "", {(i % 100) * 150, (i / 100) * 60, 120 + i % 7 * 10, 40});
     if (i % 2 == 0) selected.push_back(name);
   }
-  h.select(w, selected);
+  host::emu::selectObjects(w, selected);
   constexpr int kPresses[] = {7203, 150, 7204, 150, 7205, 150, 7203, 150, 7217, 150,
                               7204, 150, 7208, 150, 7203, 150, 7223, 150, 7204, 150};
   const auto start = std::chrono::steady_clock::now();

@@ -51,7 +51,7 @@ class Designer : public ::testing::Test {
     return *n;
   }
   void run(int action, const std::vector<std::string>& selection) {
-    host.select(w, selection);
+    host::emu::selectObjects(w, selection);
     host.menuActionIn(&w, action);
   }
   static std::vector<std::string> names(const Node& container) {
@@ -179,14 +179,14 @@ TEST_F(Designer, CommandsThatCannotApplyChangeAndRecordNothing) {
   // One object: nothing to align, size or space against.
   for (int action : {kAlignLeft, kAlignBottom, kMinWidth, kMaxHeight, kSpaceHorz, kSpaceVert}) run(action, {"A"});
   run(kSpaceHorz, {"A", "B"});
-  host.select(w, {});
+  host::emu::selectObjects(w, {});
   EXPECT_EQ(state(), before);
   EXPECT_TRUE(effects.empty()) << (effects.empty() ? "" : design(0).command);
 
   Window& running = host.openWindow("Orders", WindowKind::Form, Mode::Run);
   host.addDesignObject(running, "X", "", {0, 0, 10, 10});
   host.addDesignObject(running, "Y", "", {50, 0, 10, 10});
-  host.select(running, {"X", "Y"});
+  host::emu::selectObjects(running, {"X", "Y"});
   host.menuActionIn(&running, kAlignTop);
   host.menuActionIn(&running, kDuplicate);
   EXPECT_EQ(host.findObject(running, "Y")->r.x, 50);
@@ -230,7 +230,7 @@ TEST_F(Designer, UndoPutsBackEveryCommandExactly) {
     if (action == kUndo) continue;
     SCOPED_TRACE(action);
     // Chosen so that every command changes something: B stays out of the restacking.
-    host.select(w, {"C", "A", "Frame", "D"});
+    host::emu::selectObjects(w, {"C", "A", "Frame", "D"});
     std::string before = state();
     effects.clear();
     host.menuActionIn(&w, action);
@@ -275,7 +275,7 @@ TEST(DesignerHosts, AChangeInOneHostIsNotUndoneInTheNextOneAtTheSameAddress) {
     Window& w = host->openWindow("Form : A", WindowKind::Form, Mode::Design);
     host->addDesignObject(w, "A", "", {100, 0, 10, 10});
     host->addDesignObject(w, "B", "", {300, 0, 10, 10});
-    host->select(w, {"A", "B"});
+    host::emu::selectObjects(w, {"A", "B"});
     return &w;
   };
   host.emplace();
@@ -302,7 +302,7 @@ TEST_F(Designer, NamesAreFoundAfterEveryChangeToTheTree) {
   host.menuActionIn(&w, kUndo);
   EXPECT_EQ(host.findObject(w, "Dee1"), nullptr);
 
-  host.select(w, {"A", "B"});
+  host::emu::selectObjects(w, {"A", "B"});
   ASSERT_EQ(host::emu::groupSelection(host.recorder(), w), "");
   ASSERT_NE(host.findObject(w, "Group1"), nullptr);
   EXPECT_EQ(node("A").parent, &node("Group1"));

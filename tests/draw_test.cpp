@@ -116,7 +116,7 @@ TEST_F(DrawTest, ADesignWindowShowsItsCaptionSelectionAndGroups) {
   w.page->r = {0, 0, 3000, 1500};
   object("A", {300, 300, 600, 300}, host::White);
   object("B", {1500, 300, 600, 300}, host::White);
-  h.select(w, {"A", "B"});
+  host::emu::selectObjects(w, {"A", "B"});
   ASSERT_TRUE(host::emu::groupSelection(h.recorder(), w).empty());
   Image full = draw();
   // The form lies in a frame of one pixel, below the 270 twips (18 pixels) of the caption.

@@ -44,7 +44,7 @@ TEST(TwipsRange, AGroupWiderThanTheRangeIsRefused) {
   constexpr auto kMax = std::numeric_limits<host::Twips>::max();
   host.addDesignObject(w, "A", "", {-kMax, 0, 100, 100});
   host.addDesignObject(w, "B", "", {kMax - 100, 0, 100, 100});
-  host.select(w, {"A", "B"});
+  host::emu::selectObjects(w, {"A", "B"});
   EXPECT_EQ(host::emu::groupSelection(host.recorder(), w), "the group would reach beyond the host's range of twips");
   EXPECT_EQ(host.findObject(w, "A")->r.x, -kMax);
 }

@@ -356,7 +356,7 @@ void DesktopServer::document(httplib::Response& res) {
   Failure f = onHost([this, file](std::promise<Failure>& answer) {
     // Write's document: the one argument of the last program started, when that was Write.
     const auto& argv = h_.lastStarted();
-    if (argv.size() == 2 && host::emu::equalsNoCase(argv[0], "write")) *file = h_.realPath(argv[1]);
+    if (argv.size() == 2 && host::emu::equalsNoCase(argv[0], "write")) *file = h_.world().resolve(argv[1]);
     answer.set_value(*file ? Failure{200, ""} : Failure{404, "Write has shown no document"});
   });
   if (f.status != 200) return refuse(res, f.status, f.reason);

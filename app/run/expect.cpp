@@ -118,14 +118,14 @@ void Session::expectPosition(const Line& line) {
 }
 
 void Session::expectNoProfile(const Line&) {
-  auto real = host_->realPath(host_->profilePath("VANTORIX.INI"));
+  auto real = host_->world().resolve(host_->profilePath("VANTORIX.INI"));
   std::error_code ec;
   if (real && fs::exists(*real, ec)) fail("no VANTORIX.INI", "one in " + host_->windowsDirectory());
 }
 
 void Session::expectProfile(const Line& line) {
   const std::string& key = arg(line, 2);
-  auto real = host_->realPath(host_->profilePath("VANTORIX.INI"));
+  auto real = host_->world().resolve(host_->profilePath("VANTORIX.INI"));
   std::error_code ec;
   std::string contents;
   if (real && fs::exists(*real, ec)) {

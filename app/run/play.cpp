@@ -105,7 +105,7 @@ void Session::playSelect(const Line& line) {
   std::vector<std::string> names;
   for (std::size_t i = 2; i < line.words.size(); ++i) names.push_back(arg(line, i));
   try {
-    host_->select(dw, names);
+    host::emu::selectObjects(dw, names);
   } catch (const host::HostError& e) {
     stop(e.what());
   }

@@ -22,7 +22,7 @@ void Session::clickDesign(Window& w, Point at, bool shift) {
     if (o)
       host::emu::clickObject(w, o->name, shift);
     else if (!shift)
-      host_->select(w, {});
+      host::emu::selectObjects(w, {});
   } catch (const host::HostError& e) {
     stop(e.what());
   }

@@ -269,7 +269,7 @@ void Session::checkBrowsed(const DialogAnswer& a, const std::string& written) co
   if (!drive && !host_->world().aliasDir(alias))
     stop("the file browser cannot answer with the alias " + quoteHostAlways(alias) + written + ": it is not defined");
   std::string file = (drive ? alias : ":" + alias + ":") + a.browser.path + a.file;
-  auto real = host_->realPath(file);
+  auto real = host_->world().resolve(file);
   std::error_code ec;
   if (!real || !fs::is_regular_file(*real, ec))
     stop("the file browser cannot answer with " + quoteHostAlways(file) + written + ": there is no such file");
@@ -508,7 +508,7 @@ int Session::selectedTab() {
 }
 
 fs::path Session::hostFile(std::string_view path, bool create) {
-  auto real = host_->realPath(path);
+  auto real = host_->world().resolve(path);
   if (!real) stop("cannot use the path " + quote(path) + ": " + host_->world().whyNot(path));
   // A file the session writes: its folders are made, and the write stays inside its drive.
   if (create)

@@ -101,7 +101,7 @@ bool DynArray::contains(std::string_view key) const { return items_.find(key) !=
 void compileInformation(DynArray& info) { info = Host::current().compileInfo(); }
 
 bool isFile(std::string_view path) {
-  auto real = Host::current().realPath(path);
+  auto real = Host::current().world().resolve(path);
   std::error_code ec;
   return real && std::filesystem::is_regular_file(*real, ec);
 }
@@ -110,7 +110,7 @@ std::string windowsDir() { return Host::current().windowsDirectory(); }
 
 std::string readProfileString(std::string_view file, std::string_view section, std::string_view key) {
   Host& h = Host::current();
-  auto real = h.realPath(h.profilePath(file));
+  auto real = h.world().resolve(h.profilePath(file));
   if (!real) return {};
   return profile::readProfileString(*real, section, key);
 }
@@ -118,7 +118,7 @@ std::string readProfileString(std::string_view file, std::string_view section, s
 bool writeProfileString(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
   Host& h = Host::current();
   std::string path = h.profilePath(file);
-  auto real = h.realPath(path);
+  auto real = h.world().resolve(path);
   bool ok = real && !h.takeWriteFailure(key);
   // A profile file reached through a link out of its drive is read, never written.
   if (std::string out = ok ? h.world().outsideDrive(*real) : std::string(); !out.empty()) {

@@ -44,7 +44,7 @@ std::string inHostWords(std::string reason, const fs::path& real, std::string_vi
 
 std::optional<fs::path> FormLoader::userFile(std::string_view name, const std::string& why, std::string_view kind,
                                        std::initializer_list<std::string_view> extensions) {
-  auto real = host_.realPath(name);
+  auto real = host_.world().resolve(name);
   std::error_code ec;
   if (!real) {
     host_.setLastError(why + host_.world_.whyNot(name));
@@ -72,7 +72,7 @@ Window* FormLoader::openForm(std::string_view name) {
   if (extensionOf(hostName).empty())
     for (const char* e : {".FDL", ".FSL"}) {
       std::error_code ec;  // a name too long for the file system is no file
-      auto p = host_.realPath(hostName + e);
+      auto p = host_.world().resolve(hostName + e);
       if (p && fs::is_regular_file(*p, ec)) {
         hostName += e;
         break;
@@ -160,7 +160,7 @@ std::vector<std::string> FormLoader::tableRows(const RecordBinding& b) {
   std::string problem;
   // Every reason names the table as the form names it, ":VTB:TABLABEL.DB", not by its file.
   std::string table = "Table " + std::string(b.table);
-  if (auto real = host_.realPath(b.table)) {
+  if (auto real = host_.world().resolve(b.table)) {
     auto read = readTableColumn(*real, b.field, static_cast<std::size_t>(b.records));
     if (read.ok()) {
       // The form shows host text; a table of no known code page holds its bytes as they are.

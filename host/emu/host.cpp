@@ -337,8 +337,6 @@ Node& Host::addDesignObject(Window& w, std::string_view name, std::string_view c
   return emu::addDesignObject(w, name, kind, container, r);
 }
 
-void Host::select(Window& w, const std::vector<std::string>& names) { selectObjects(w, names); }
-
 std::string objectName(const Window& w, const Node& n) {
   if (&n == w.form.get()) return w.def ? std::string(w.def->name) : w.name();
   // Every record of a multi-record object holds objects of the same names: say which record.
@@ -348,8 +346,6 @@ std::string objectName(const Window& w, const Node& n) {
 }
 
 // ---------------------------------------------------------------- files
-
-std::optional<fs::path> Host::realPath(std::string_view hostPath) const { return world_.resolve(hostPath); }
 
 std::string Host::profilePath(std::string_view file) const {
   if (file.find_first_of("\\:/") == std::string_view::npos) return windowsDir_ + "\\" + std::string(file);
@@ -370,7 +366,7 @@ bool Host::startProgram(const std::vector<std::string>& argv) {
   // A configured viewer gets the real files behind host paths; no shell sees any of it.
   std::vector<std::string> real = it->second;
   for (const auto& a : args) {
-    auto p = realPath(a);
+    auto p = world_.resolve(a);
     real.push_back(p ? p->string() : a);
   }
   // The host starts the viewer and goes on; the run does not wait for someone to close it.

@@ -76,11 +76,9 @@ class Host {
   // Design objects.
   Node& addDesignObject(Window& w, std::string_view name, std::string_view container, Rect r,
                         ObjectKind kind = ObjectKind::Box);
-  void select(Window& w, const std::vector<std::string>& names);
   Node* findObject(const Window& w, std::string_view name) const;  // by name or label
 
   // Files and modules.
-  std::optional<std::filesystem::path> realPath(std::string_view hostPath) const;
   std::string profilePath(std::string_view file) const;  // a bare name is in the Windows directory
   const std::string& windowsDirectory() const { return windowsDir_; }
   void failNextWrite(std::string_view key);
