@@ -218,7 +218,8 @@ std::vector<Step> steps() {
   // Opening the toolbar with a profile of six tools and the tab table, then closing it.
   out.push_back({"OpenToolbar", [] {
                    auto d = std::make_shared<Desktop>(1, kSixTools);
-                   return std::function<void()>([d] { d->host().closeWindow(*d->host().forms().openForm(":VTB:VANTORIX")); });
+                   return std::function<void()>(
+                       [d] { d->host().closeWindow(*d->host().forms().openForm(":VTB:VANTORIX")); });
                  }});
   // The host's part of that: the name resolved to its file, the file looked at and its module
   // loaded (already loaded: the file read and compared with it), the same form from the same

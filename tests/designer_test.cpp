@@ -78,7 +78,9 @@ class Designer : public ::testing::Test {
     for (auto id : w.selection) s += " sel" + std::to_string(id);
     return s + " nodes" + std::to_string(w.nodes.size());
   }
-  const host::emu::effect::Design& design(std::size_t i) const { return *effects.at(i).as<host::emu::effect::Design>(); }
+  const host::emu::effect::Design& design(std::size_t i) const {
+    return *effects.at(i).as<host::emu::effect::Design>();
+  }
   std::vector<std::string> effectObjects(std::size_t i) const { return design(i).objects; }
 
   Host host;

@@ -77,8 +77,7 @@ TEST(TranscriptText, EachKindPrintsItsFieldsInTheirOrder) {
     host::emu::Effect e{300, c.record};
     seen.insert(e.kind());
     EXPECT_EQ(app::formatText(e), std::string("[   300] ") + c.text);
-    EXPECT_EQ(app::formatJson(e),
-              "{\"t\":300,\"kind\":\"" + host::emu::kindName(e.kind()) + "\"," + c.json + "}");
+    EXPECT_EQ(app::formatJson(e), "{\"t\":300,\"kind\":\"" + host::emu::kindName(e.kind()) + "\"," + c.json + "}");
   }
   EXPECT_EQ(seen.size(), host::emu::kEffectKinds) << "a kind without a case";
 }

@@ -105,7 +105,8 @@ std::string Desk::reaching(const std::string& named, Point p, const std::string&
   if (!named.empty())
     if (auto aim = s_.aimOf(named)) {
       Window* w = h_.desktop().windowAt(p);
-      if (h_.desktop().windowAt(*aim) == w && reached(h_.pointer().objectAt(*aim)) == reached(h_.pointer().objectAt(p))) return named;
+      if (h_.desktop().windowAt(*aim) == w && reached(h_.pointer().objectAt(*aim)) == reached(h_.pointer().objectAt(p)))
+        return named;
     }
   return pointWord + " " + at(p);
 }
@@ -115,7 +116,9 @@ std::string Desk::moveLine(Point p) {
   // form's object, or another window (a window other than a form hears no object).
   Window* w = h_.desktop().windowAt(p);
   Window* was = h_.desktop().windowAt(h_.pointer().at());
-  auto under = [&](Window* in, Point q) -> const Node* { return in && in->def ? reached(h_.pointer().objectAt(q)) : nullptr; };
+  auto under = [&](Window* in, Point q) -> const Node* {
+    return in && in->def ? reached(h_.pointer().objectAt(q)) : nullptr;
+  };
   if (w == was && under(w, p) == under(was, h_.pointer().at())) return {};
   if (!w) return "leave";
   std::string named;

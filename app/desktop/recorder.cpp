@@ -59,7 +59,8 @@ void SessionWriter::flush(Host& h) {
     else if (s)
       line = "expect sent keys " + quoteAlways(s->keys.value_or("")) + " to " + target(*s);
     else if (auto d = e.as<effect::Dialog>())
-      line = "expect dialog " + host::emu::kindName(d->dialog) + " " + quoteAlways(d->title) + " " + quoteAlways(d->text);
+      line =
+          "expect dialog " + host::emu::kindName(d->dialog) + " " + quoteAlways(d->title) + " " + quoteAlways(d->text);
     else if (auto w = e.kind() == EffectKind::Wrote ? e.as<effect::Wrote>() : nullptr)
       line = "expect wrote " + quote(w->key) + " " + quoteAlways(w->value);
     else if (auto o = e.kind() == EffectKind::Opened ? e.as<effect::Opened>() : nullptr)

@@ -228,8 +228,7 @@ void Session::expectWrote(const Line& line) {
 void Session::expectOpened(const Line& line) {
   const std::string& what = line.words[1].text;
   expectEffect(what == "opened" ? EffectKind::Opened : EffectKind::OpenFailed,
-               what + " " + arg(line, 2) + " " + quoteHostAlways(arg(line, 3)),
-               [&](const Effect& e) {
+               what + " " + arg(line, 2) + " " + quoteHostAlways(arg(line, 3)), [&](const Effect& e) {
                  auto o = e.as<effect::Opened>();
                  return o && o->what == arg(line, 2) && o->path == arg(line, 3);
                });

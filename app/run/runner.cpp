@@ -324,7 +324,8 @@ void Session::give(const Line& line, DialogKind kind, DialogAnswer a) {
 void Session::closing(const Window& w) const {
   Window* d = host_->desktop().modal();
   if (d && d != &w)
-    stop("cannot close " + quoteHost(w.name()) + ": the " + host::emu::kindName(d->dialog->request.kind) + " dialog blocks it");
+    stop("cannot close " + quoteHost(w.name()) + ": the " + host::emu::kindName(d->dialog->request.kind) +
+         " dialog blocks it");
 }
 
 host::emu::MenuBar& Session::barNamed(const Line& line, std::size_t at) {

@@ -116,7 +116,9 @@ std::string textOf(const effect::Dialog& r) {
 std::string textOf(const effect::Wrote& r) {
   return " " + r.file + " [" + r.section + "] " + r.key + "=" + q(r.value) + " " + ok(r.ok);
 }
-std::string textOf(const effect::WriteFailed& r) { return " " + r.file + " [" + r.section + "] " + r.key + "=" + q(r.value); }
+std::string textOf(const effect::WriteFailed& r) {
+  return " " + r.file + " [" + r.section + "] " + r.key + "=" + q(r.value);
+}
 std::string textOf(const effect::Opened& r) { return " " + r.what + " " + q(r.path) + " " + ok(r.ok); }
 std::string textOf(const effect::OpenFailed& r) { return " " + r.what + " " + q(r.path); }
 std::string textOf(const effect::Moved& r) {
@@ -157,8 +159,11 @@ std::string formatText(const Effect& e) {
 
 std::string formatJson(const Effect& e) {
   std::string out = "{\"t\":" + std::to_string(e.t) + ",\"kind\":" + jsonString(host::emu::kindName(e.kind()));
-  std::visit([&](const auto& r) { eachField(r, [&](const char* key, const auto& v) { out += "," + jsonString(key) + ":" + jsonValue(v); }); },
-             e.record);
+  std::visit(
+      [&](const auto& r) {
+        eachField(r, [&](const char* key, const auto& v) { out += "," + jsonString(key) + ":" + jsonValue(v); });
+      },
+      e.record);
   return out + "}";
 }
 

@@ -215,7 +215,8 @@ void menuAction(int action) {
   Host& h = Host::current();
   // With no window named, the command goes to the window whose menu bar the host shows.
   Window* shown = h.desktop().lastDocument();
-  h.recorder().record(effect::Sent{.menu = action, .target = "none", .window = shown ? shown->name() : std::string("none")});
+  h.recorder().record(
+      effect::Sent{.menu = action, .target = "none", .window = shown ? shown->name() : std::string("none")});
   h.menuActionIn(shown, action);
 }
 

@@ -155,7 +155,8 @@ void UIObject::setPosition(Twips x, Twips y, Twips w, Twips h) {
   Bound b = bound(*this);
   b.node.r = {x, y, w, h};
   if (isDesignObject(b.window))
-    b.host.recorder().record(effect::Moved{.window = b.window.name(), .object = b.node.callName(), .x = x, .y = y, .w = w, .h = h});
+    b.host.recorder().record(
+        effect::Moved{.window = b.window.name(), .object = b.node.callName(), .x = x, .y = y, .w = w, .h = h});
 }
 
 void UIObject::bringToFront() {
@@ -243,8 +244,9 @@ void UIObject::mouseClick() {
 void UIObject::setGroupObjects(bool group) {
   Bound b = bound(*this);
   Window& w = b.window;
-  std::string why = w.isDesign() ? (group ? emu::groupSelection(b.host.recorder(), w) : emu::ungroupSelection(b.host.recorder(), w))
-                                 : std::string("not a design window");
+  std::string why =
+      w.isDesign() ? (group ? emu::groupSelection(b.host.recorder(), w) : emu::ungroupSelection(b.host.recorder(), w))
+                   : std::string("not a design window");
   b.host.recorder().record(effect::Group{.window = w.name(), .value = group, .ok = why.empty()});
   if (!why.empty()) throw HostError(why);
 }

@@ -1,8 +1,8 @@
 #include "host/emu/designer.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>

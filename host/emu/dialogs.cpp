@@ -75,7 +75,8 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
     b.handlers[static_cast<std::size_t>(EventKind::PushButton)] = [this, id, answer](UIObject, Event&) {
       if (Window* self = desktop_.window(id); self && self->dialog && !self->dialog->answer) {
         self->dialog->answer = answer;
-        recorder_.record(effect::Answer{.dialog = self->dialog->request.kind, .answer = shown(self->dialog->request, answer)});
+        recorder_.record(
+            effect::Answer{.dialog = self->dialog->request.kind, .answer = shown(self->dialog->request, answer)});
       }
     };
   };

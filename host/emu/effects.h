@@ -167,12 +167,11 @@ struct Pushed {
 }  // namespace effect
 
 // One record of any kind, its alternatives in the order of EffectKind.
-using EffectRecord =
-    std::variant<effect::Dock, effect::Status, effect::Sent, effect::Activate, effect::Dialog, effect::Wrote,
-                 effect::WriteFailed, effect::Opened, effect::OpenFailed, effect::Moved, effect::Group, effect::Caption,
-                 effect::Label, effect::Timer, effect::Launched, effect::Shown, effect::Hidden, effect::Toolbar,
-                 effect::Window, effect::Refused, effect::Answer, effect::Pointer, effect::Updates, effect::Design,
-                 effect::Pushed>;
+using EffectRecord = std::variant<effect::Dock, effect::Status, effect::Sent, effect::Activate, effect::Dialog,
+                                  effect::Wrote, effect::WriteFailed, effect::Opened, effect::OpenFailed, effect::Moved,
+                                  effect::Group, effect::Caption, effect::Label, effect::Timer, effect::Launched,
+                                  effect::Shown, effect::Hidden, effect::Toolbar, effect::Window, effect::Refused,
+                                  effect::Answer, effect::Pointer, effect::Updates, effect::Design, effect::Pushed>;
 
 namespace detail {
 template <std::size_t... I>

@@ -43,7 +43,7 @@ std::string inHostWords(std::string reason, const fs::path& real, std::string_vi
 }  // namespace
 
 std::optional<fs::path> FormLoader::userFile(std::string_view name, const std::string& why, std::string_view kind,
-                                       std::initializer_list<std::string_view> extensions) {
+                                             std::initializer_list<std::string_view> extensions) {
   auto real = host_.world().resolve(name);
   std::error_code ec;
   if (!real) {
@@ -83,7 +83,8 @@ Window* FormLoader::openForm(std::string_view name) {
   if (!real) return nullptr;
   if (extensionOf(hostName) == ".FDL") {
     Window* w = openModuleForm(*real, name);
-    if (!w) host_.setLastError(inHostWords(host_.lastError_, *real, host_.world_.canonical(hostName).value_or(hostName)));
+    if (!w)
+      host_.setLastError(inHostWords(host_.lastError_, *real, host_.world_.canonical(hostName).value_or(hostName)));
     return w;
   }
   Window& w = host_.openWindow(fileNameOf(hostName), WindowKind::Form, Mode::Run);
@@ -113,7 +114,7 @@ Window* FormLoader::openModuleForm(const fs::path& file, std::string_view hostNa
 }
 
 Window* FormLoader::openDefinition(const FormDefinition& definition, std::string_view hostName,
-                             std::shared_ptr<void> module) {
+                                   std::shared_ptr<void> module) {
   std::string why = "Cannot open form " + std::string(hostName) + ": ";
   const FormDefinition* def = &definition;
   std::string title(def->title.empty() ? def->name : def->title);
@@ -123,7 +124,8 @@ Window* FormLoader::openDefinition(const FormDefinition& definition, std::string
   w.path = std::string(hostName);
   w.palette = !def->mouseActivate;
   w.mouseActivate = def->mouseActivate;
-  w.pos = {host_.app_.x + (host_.app_.w - def->width) / 2, host_.app_.y + (host_.app_.h - def->height) / 2, def->width, def->height};
+  w.pos = {host_.app_.x + (host_.app_.w - def->width) / 2, host_.app_.y + (host_.app_.h - def->height) / 2, def->width,
+           def->height};
   w.form->name = std::string(def->name);
   w.form->r = {0, 0, def->width, def->height};
   w.page->r = {0, 0, def->pageWidth, def->pageHeight};
@@ -175,14 +177,14 @@ std::vector<std::string> FormLoader::tableRows(const RecordBinding& b) {
     } else {
       std::string reason = read.error, file = real->filename().string() + ": ";
       if (reason.starts_with(file)) reason.erase(0, file.size());
-      problem = table + ": " + inHostWords(reason, *real, host_.world_.canonical(b.table).value_or(std::string(b.table)));
+      problem =
+          table + ": " + inHostWords(reason, *real, host_.world_.canonical(b.table).value_or(std::string(b.table)));
     }
   } else {
     problem = table + ": " + host_.world_.whyNot(b.table);
   }
   if (problem.empty() && static_cast<int>(values.size()) < b.records)
-    problem =
-        table + " holds " + std::to_string(values.size()) + " rows; " + std::to_string(b.records) + " are needed";
+    problem = table + " holds " + std::to_string(values.size()) + " rows; " + std::to_string(b.records) + " are needed";
   for (int i = static_cast<int>(values.size()); i < b.records && i < static_cast<int>(b.defaultRows.size()); ++i)
     values.emplace_back(b.defaultRows[i]);
   if (!problem.empty()) {
@@ -192,8 +194,8 @@ std::vector<std::string> FormLoader::tableRows(const RecordBinding& b) {
   return values;
 }
 
-void FormLoader::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs, const std::vector<std::string>* rows,
-                     int rowIndex) {
+void FormLoader::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs,
+                           const std::vector<std::string>* rows, int rowIndex) {
   for (const ObjectSpec& s : specs) {
     if (!s.name.empty() && parent.child(s.name)) throw HostError("two objects named " + std::string(s.name));
     Node& n = host_.newNode(w, parent);

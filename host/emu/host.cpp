@@ -1,20 +1,19 @@
 #include "host/emu/host.h"
 
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
-
-#include <cerrno>
-#include <thread>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <charconv>
 #include <fstream>
+#include <iostream>
 #include <limits>
+#include <thread>
 
 #include "host/emu/access.h"
 #include "host/emu/code_page.h"
@@ -120,7 +119,6 @@ Host* Host::currentOrNull() { return gCurrent; }
 void Host::setProgram(std::string name, std::vector<std::string> command) {
   programs_[upper(name)] = std::move(command);
 }
-
 
 // ---------------------------------------------------------------- desktop
 
@@ -267,7 +265,8 @@ void Host::menuActionIn(Window* w, int action) {
 void Host::typeKeys(std::string_view keys, const std::string& target, bool sent) {
   Window* w = desktop_.active();
   if (sent)
-    recorder_.record(effect::Sent{.keys = std::string(keys), .target = target, .window = w ? w->name() : std::string("none")});
+    recorder_.record(
+        effect::Sent{.keys = std::string(keys), .target = target, .window = w ? w->name() : std::string("none")});
   if (!w || desktop_.blocked(*w) || !w->isDesign()) return;
   for (std::size_t i = 0; i < keys.size();) {
     if (keys[i] != '%' || i + 1 >= keys.size()) {

@@ -2,11 +2,11 @@
 // The emulated host: a thin face over its parts. The desktop (windows on one screen, activation,
 // modal dialogs), the event loop (clock, timers, nested loops over an input source), menu bars,
 // the designer, the module loader, plus drives, profiles and the one recorder of effects.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -130,7 +130,6 @@ class Host {
   // The open dialog takes A as its answer, given now.
   void answerDialog(const DialogAnswer& a);
 
-
  private:
   friend class DispatchDepth;
   friend class FormLoader;
@@ -138,7 +137,7 @@ class Host {
   void showWindow(Window& w, bool takeActivation);
   Node& newNode(Window& w, Node& parent);
   void openObject(Window& w, Node& n, EventKind kind);  // the event to each contained object
-  void makeFormCode(Window& w);  // runs the form's code that makes its objects' handlers
+  void makeFormCode(Window& w);                         // runs the form's code that makes its objects' handlers
   void fireTimer(std::uint32_t window, std::uint32_t node);
   void runMenuItem(Window& w, const MenuItemDef& item);
   Window& openDialogWindow(const DialogRequest& request);

@@ -76,8 +76,7 @@ void Pointer::pointTo(Point p) {
 void Pointer::leave() {
   at_ = {-1, -1};
   Window* old = host_.desktop().window(chainWindow_);
-  if (old && !host_.desktop().blocked(*old))
-    sendPointerChain(old, {});
+  if (old && !host_.desktop().blocked(*old)) sendPointerChain(old, {});
   chain_.clear();
   chainWindow_ = 0;
 }
@@ -153,7 +152,6 @@ void Pointer::rightDown() {
   Window* w = nullptr;
   if (Node* hit = buttonDown(w)) host_.send(*w, *hit, EventKind::MouseRightDown);
 }
-
 
 void Pointer::arm(std::uint32_t wid, std::uint32_t nid) {
   Window* ww = host_.desktop().window(wid);

@@ -20,8 +20,8 @@ class Host;
 // above covers.
 struct Aim {
   enum class Result { Ok, Hidden, Covered } result = Result::Hidden;
-  Point at;                        // screen twips
-  const Window* cover = nullptr;   // Covered: the topmost window over it
+  Point at;                       // screen twips
+  const Window* cover = nullptr;  // Covered: the topmost window over it
 };
 
 std::string_view mouseShapeName(MouseShape shape);
@@ -34,7 +34,7 @@ class Pointer {
 
   Aim aim(const Window& w, const Node& n) const;
   std::optional<Point> aimAt(const Window& w, const Node& n) const;  // screen point, when Ok
-  void pointTo(Point screen);                                         // enter and exit events follow
+  void pointTo(Point screen);                                        // enter and exit events follow
   void pointTo(const Window& w, Point local) { pointTo(Point{w.pos.x + local.x, w.pos.y + local.y}); }
   void leave();  // off the screen: what it was in hears it leave
   Point at() const { return at_; }
