@@ -150,5 +150,59 @@ TEST(DesktopHostText, TypedTextIsTheHostsCodePageAndACharacterItLacksIsRefused) 
   EXPECT_EQ(replay.out.substr(0, s.transcript.size()), s.transcript);
 }
 
+// A host call that fails inside a form's handler stops that line as a run stops it: the desktop
+// shows the reason and goes on, and the recording ends at that line, so its replay stops there
+// with the same reason and prints the same transcript.
+TEST(DesktopRecordingEnds, AHostErrorInAHandlerEndsTheRecordingAtItsLine) {
+  testing::TempDir drive, again;
+  for (const fs::path& root : {drive.path(), again.path()}) {
+    fs::create_directories(root / "MODS");
+    fs::copy_file(VTB_FAILING_MODULE, root / "MODS" / "FAILS.FDL");
+  }
+  fs::create_directories(drive.path() / "WINDOWS");
+  std::ofstream(drive.path() / "WINDOWS" / "VANTORIX.INI")
+      << "[Tools]\r\nToolcount=1\r\nToolfile1=C:\\MODS\\FAILS.FDL\r\nToollabel1=Fails\r\nTooltype1=FORM\r\n";
+  Served d(0, {}, [&](app::DesktopOptions& o) {
+    o.fresh = false;
+    o.root = drive.path();
+  });
+  ASSERT_GT(d.port(), 0) << d.err();
+  Person p(d);
+  ASSERT_TRUE(p.click("VANTORIX", "Tools"));
+  ASSERT_TRUE(p.click("VANTORIX", "ToolButton1"));
+  ASSERT_TRUE(p.click("Fails", "Fail"));
+  json scene = d.scene();
+  EXPECT_EQ(scene.value("notice", ""), "no object Missing") << scene["transcript"].dump(1);
+  // The desktop goes on: a later gesture is played and shown.
+  ASSERT_TRUE(p.click("VANTORIX", "Design"));
+  auto showsDesign = [&] {
+    const json now = d.scene();
+    for (const auto& l : now["transcript"])
+      if (l.get<std::string>().find("> tab-label 3") != std::string::npos) return true;
+    return false;
+  };
+  bool shown = showsDesign();
+  for (int i = 0; i < 40 && !shown; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    shown = showsDesign();
+  }
+  EXPECT_TRUE(shown) << d.scene()["transcript"].dump(1);
+
+  Saved s = save(d);
+  ASSERT_EQ(s.status, 200) << s.body;
+  // The recording ends with the line that stopped: nothing after it, the later click neither.
+  const std::string last = "\npress Fail\n";
+  ASSERT_GE(s.session.size(), last.size());
+  EXPECT_EQ(s.session.substr(s.session.size() - last.size()), last) << s.session;
+  EXPECT_EQ(s.transcript.find("tab-label 3"), std::string::npos) << s.transcript;
+  d.stop();  // one host at a time in a process: the bridge talks to the current one
+  app::SessionOptions options;
+  options.root = again.path();
+  auto replay = testing::play(s.session, options);
+  EXPECT_EQ(replay.code, 2) << replay.err;
+  EXPECT_NE(replay.err.find(": no object Missing"), std::string::npos) << replay.err;
+  EXPECT_EQ(replay.out.substr(0, s.transcript.size()), s.transcript);
+}
+
 }  // namespace
 }  // namespace vantorix
