@@ -110,7 +110,7 @@ TEST(DesktopHostText, TypedTextIsTheHostsCodePageAndACharacterItLacksIsRefused) 
     const char* what;
     std::string text, named;
   } refused[] = {{"an emoji", "Smile \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-                 {"a letter of another code page", "\xC4\x80" "bc", "\xC4\x80"},
+                 {"a letter of another code page", "\xC4\x80\x62\x63", "\xC4\x80"},
                  {"a character past the first that fits", "ok\xE2\x86\x92", "\xE2\x86\x92"}};
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
@@ -202,6 +202,38 @@ TEST(DesktopRecordingEnds, AHostErrorInAHandlerEndsTheRecordingAtItsLine) {
   EXPECT_EQ(replay.code, 2) << replay.err;
   EXPECT_NE(replay.err.find(": no object Missing"), std::string::npos) << replay.err;
   EXPECT_EQ(replay.out.substr(0, s.transcript.size()), s.transcript);
+}
+
+// A recording stops growing before it would pass 16 MiB, and says so as its last line; its
+// transcript is cut at the same place, while the desktop goes on playing what comes after.
+TEST(DesktopRecordingEnds, ARecordingStopsBeforeSixteenMebibytesAndItsTranscriptWithIt) {
+  Served d;
+  ASSERT_GT(d.port(), 0) << d.err();
+  // Each gesture is a line of a million characters (no window takes the keys, so no expectation).
+  const std::string million(1000000, 'x');
+  for (int gestures = 0; gestures < 18; ++gestures)
+    ASSERT_EQ(d.input({{"kind", "keys"}, {"text", million}})->status, 200);
+  const std::string after(1000, 'y');
+  ASSERT_EQ(d.input({{"kind", "keys"}, {"text", after}})->status, 200) << "the desktop goes on";
+  Saved s = save(d);
+  ASSERT_EQ(s.status, 200) << s.body;
+  const std::string note = "# The recording stopped here: it had grown to 16 MiB.\n";
+  ASSERT_GE(s.session.size(), note.size());
+  EXPECT_EQ(s.session.substr(s.session.size() - note.size()), note);
+  // The world and then at most 16 MiB of lines, the note included; all but the line that would
+  // have passed the limit, and none after it.
+  const std::size_t world = s.session.find("\nkeys ") + 1;
+  EXPECT_LE(s.session.size() - world, std::size_t{16} << 20);
+  EXPECT_GT(s.session.size() - world, (std::size_t{16} << 20) - million.size() - 1000);
+  EXPECT_EQ(s.session.find(after), std::string::npos);
+  EXPECT_EQ(s.transcript.find(after), std::string::npos);
+  const std::string heading = "## The recording stopped here: it had grown to 16 MiB.\n";
+  ASSERT_GE(s.transcript.size(), heading.size());
+  EXPECT_EQ(s.transcript.substr(s.transcript.size() - heading.size()), heading);
+  d.stop();  // one host at a time in a process: the bridge talks to the current one
+  auto replay = testing::play(s.session);
+  EXPECT_EQ(replay.code, 0) << replay.err.substr(0, 2000);
+  EXPECT_TRUE(replay.out.substr(0, s.transcript.size()) == s.transcript) << "the replay prints the transcript";
 }
 
 }  // namespace
