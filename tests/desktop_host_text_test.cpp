@@ -98,7 +98,8 @@ TEST(DesktopHostText, TypedTextIsTheHostsCodePageAndACharacterItLacksIsRefused) 
   auto prompt = [&](const char* button) {
     ASSERT_TRUE(p.click("VANTORIX", button, "right"));
     ASSERT_TRUE(p.click("", ":WORK:CUSTOMER.FSL"));
-    for (int i = 0; i < 60 && !d.scene()["windows"].back().contains("dialog"); ++i)
+    // The page's view follows the host's turns: wait until it shows the prompt.
+    for (int i = 0; i < 60 && d.scene()["windows"].back()["dialog"].value("kind", "") != "view"; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(d.scene()["windows"].back()["dialog"].value("kind", ""), "view");
   };
@@ -172,6 +173,10 @@ TEST(DesktopRecordingEnds, AHostErrorInAHandlerEndsTheRecordingAtItsLine) {
   ASSERT_TRUE(p.click("VANTORIX", "ToolButton1"));
   ASSERT_TRUE(p.click("Fails", "Fail"));
   json scene = d.scene();
+  for (int i = 0; i < 40 && !scene.contains("notice"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    scene = d.scene();  // the page's view follows the host's turns
+  }
   EXPECT_EQ(scene.value("notice", ""), "no object Missing") << scene["transcript"].dump(1);
   // The desktop goes on: a later gesture is played and shown.
   ASSERT_TRUE(p.click("VANTORIX", "Design"));
