@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -256,6 +257,37 @@ TEST_F(ModuleLoading, VersionsLoadedOneAfterAnotherKeepNoDescriptorEach) {
   EXPECT_LE(descriptors(), before + 2);
 }
 
+// The same bytes met again by another loader at another path (the next session's fresh drive)
+// take the module loaded from them: a process keeps one copy of each version, however many
+// sessions it runs; other bytes still load a module of their own.
+TEST_F(ModuleLoading, TheSameBytesElsewhereTakeTheModuleLoadedFromThemBefore) {
+  auto copiesMapped = [] {
+    std::ifstream in("/proc/self/maps");
+    std::set<std::string> files;
+    for (std::string line; std::getline(in, line);)
+      if (auto at = line.find("memfd:"); at != std::string::npos) files.insert(line.substr(line.rfind(' ', at)));
+    return files.size();
+  };
+  std::string why;
+  auto first = ModuleLoader().load(file(), why);
+  ASSERT_TRUE(first) << why;
+  const std::size_t copies = copiesMapped();
+  for (int i = 0; i < 5; ++i) {
+    const fs::path elsewhere = root / ("SESSION" + std::to_string(i)) / file().filename();
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file(file(), elsewhere);
+    auto again = ModuleLoader().load(elsewhere, why);
+    ASSERT_TRUE(again) << why;
+    EXPECT_EQ(again->definition, first->definition);
+  }
+  EXPECT_EQ(copiesMapped(), copies);
+  std::string other = withoutSections(builtModule());
+  rewrite(file(), other);
+  auto changed = ModuleLoader().load(file(), why);
+  ASSERT_TRUE(changed) << why;
+  EXPECT_NE(changed->definition, first->definition);
+}
+
 // Damaged copies that the look at the header lets through: the checker process meets the
 // damage, and the open fails with its reason while the test process goes on.
 struct Damage {
@@ -454,6 +486,7 @@ class KeptVerdicts : public ModuleLoading {
   fs::path cache() const { return root / "cache" / "vantorix"; }
   // Checker runs of one load by a loader of its own.
   std::size_t checksOfALoad() {
+    forgetLoadedVersions();
     ModuleLoader loader;
     std::string why;
     const std::size_t before = checksRun();
