@@ -500,6 +500,20 @@ class KeptVerdicts : public ModuleLoading {
   }
 };
 
+// What verdicts are kept by: SHA-256 itself (the standard's own examples, one of them longer
+// than a block), never a digest that two modules could share by accident.
+TEST(VerdictKey, IsTheSha256OfTheBytes) {
+  auto hex = [](const Digest& d) {
+    std::string out;
+    for (unsigned char c : d) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+    return out;
+  };
+  EXPECT_EQ(hex(sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(hex(sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(hex(sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
 TEST_F(KeptVerdicts, AnUnchangedModuleIsCheckedOnceAndOtherBytesAgain) {
   EXPECT_EQ(checksOfALoad(), 1u);
   struct stat st {};
