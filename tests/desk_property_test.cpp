@@ -239,7 +239,8 @@ json applied(json scene, const json& delta) {
   }
   json windows = json::array();
   const auto& order = delta["order"];
-  for (auto it = order.rbegin(); it != order.rend(); ++it) windows.push_back(byId.at(std::to_string(it->get<std::uint32_t>())));
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    windows.push_back(byId.at(std::to_string(it->get<std::uint32_t>())));
   scene["windows"] = windows;
   for (const auto& [k, v] : delta.items())
     if (k != "delta" && k != "windows" && k != "order") scene[k] = v;

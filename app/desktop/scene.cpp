@@ -102,7 +102,7 @@ class KeySink {
     }
   }
   void text(const char* k, const std::string& raw) { put(k, raw); }  // shown() is a function of it
-  void color(const char* k, host::Color c) { put(k, c); }          // and cssColor() of this
+  void color(const char* k, host::Color c) { put(k, c); }            // and cssColor() of this
   template <class F>
   void object(const char* k, F&& f) {
     word(k, '{');
