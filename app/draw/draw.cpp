@@ -650,7 +650,11 @@ std::string windowPng(const host::emu::Window& window, const DrawOptions& option
   Surface surface = drawSurface(window, options, error);
   if (!surface) return {};
   std::string out, why;
-  if (!writeRgbPng(surface.get(), [&out](std::string_view b) { return out.append(b), true; }, why)) {
+  auto put = [&out](std::string_view b) {
+    out.append(b);
+    return true;
+  };
+  if (!writeRgbPng(surface.get(), put, why)) {
     error = "cannot encode the picture: " + why;
     return {};
   }
