@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/desktop/channel.h"
 #include "desktop_served.h"
 #include "gesture_walk.h"
 #include "session_fixture.h"
@@ -26,6 +27,33 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 using testing::Served;
+
+// A stream's first message is the whole scene; a stream one version behind gets the change
+// alone; one further behind, or after a change that has no delta, gets the whole scene again.
+TEST(EventStream, SendsTheChangeOnlyToAStreamThatHasTheSceneBeforeIt) {
+  app::EventChannel c(1, std::chrono::milliseconds(1));
+  c.publish("whole1");
+  std::uint64_t fresh = 0, behind = 0;
+  std::string m;
+  ASSERT_TRUE(c.next(fresh, m));
+  EXPECT_EQ(m, "data: whole1\n\n");
+  ASSERT_TRUE(c.next(behind, m));
+  c.publish("whole2", "delta2");
+  ASSERT_TRUE(c.next(fresh, m));
+  EXPECT_EQ(m, "data: delta2\n\n");
+  c.publish("whole3", "delta3");
+  c.publish("whole4", "delta4");
+  ASSERT_TRUE(c.next(behind, m));  // behind sent 1: two versions behind
+  EXPECT_EQ(m, "data: whole4\n\n");
+  ASSERT_TRUE(c.next(behind, m));  // nothing new: a heartbeat
+  EXPECT_EQ(m, ": still here\n\n");
+  c.publish("whole5");
+  ASSERT_TRUE(c.next(behind, m));
+  EXPECT_EQ(m, "data: whole5\n\n");
+  std::uint64_t late = 0;
+  ASSERT_TRUE(c.next(late, m));
+  EXPECT_EQ(m, "data: whole5\n\n");
+}
 
 TEST(DesktopServer, OnlyTheTokenAndTheLoopbackNamesGetIn) {
   Served d;

@@ -236,6 +236,18 @@ document.getElementById("save").addEventListener("click", async () => {
   saved.textContent = r.ok ? "Saved " + (await r.json()).path : why.startsWith("Not saved") ? why : "Not saved: " + why;
 });
 
+// A message is the whole scene, or a delta on the one drawn: each window given replaces the
+// page's copy (null removes it), "order" stacks them topmost first, and each other value given
+// replaces its own.
+function apply(m) {
+  if (!m.delta) return m;
+  const byId = new Map(scene.windows.map(w => [String(w.id), w]));
+  for (const [id, w] of Object.entries(m.windows)) w === null ? byId.delete(id) : byId.set(id, w);
+  const next = { ...scene, ...m, windows: m.order.map(id => byId.get(String(id))).reverse() };
+  delete next.delta;
+  delete next.order;
+  return next;
+}
 const events = new EventSource(url("/events"));
-events.onmessage = ev => render(JSON.parse(ev.data));
+events.onmessage = ev => render(apply(JSON.parse(ev.data)));
 fetch(url("/scene")).then(r => r.json()).then(s => { if (!scene) render(s); });
