@@ -223,7 +223,7 @@ std::string Desk::rightLine(Point p) {
 
 namespace {
 // The gestures the page sends, by the name it gives them.
-enum class Gesture { Move, Leave, Down, Up, Right, Type, Keys, AppWindow, Raise, Close, Open, Press, OpenToolbar };
+enum class Gesture { Move, Leave, Down, Up, Right, Type, Keys, AppWindow, Raise, Close, Open, Press, Tab, OpenToolbar };
 struct GestureName {
   std::string_view name;
   Gesture gesture;
@@ -232,7 +232,7 @@ constexpr GestureName kGestures[] = {
     {"move", Gesture::Move},   {"leave", Gesture::Leave}, {"down", Gesture::Down}, {"up", Gesture::Up},
     {"right", Gesture::Right}, {"type", Gesture::Type},   {"keys", Gesture::Keys}, {"app-window", Gesture::AppWindow},
     {"raise", Gesture::Raise}, {"close", Gesture::Close}, {"open", Gesture::Open},
-    {"press", Gesture::Press}, {"open-toolbar", Gesture::OpenToolbar}};
+    {"press", Gesture::Press}, {"tab", Gesture::Tab},     {"open-toolbar", Gesture::OpenToolbar}};
 }  // namespace
 
 // Each gesture with the line it becomes.
@@ -360,6 +360,14 @@ std::string Desk::lineOf(const json& g, std::string& why) {
             return press;
           }
       return bad("no button " + quote(name) + " is shown");
+    }
+    case Gesture::Tab: {
+      host::Twips n = 0;
+      if (!f.twips("n", n, 1) || n > 4) return bad("n must be a tab's number, 1 to 4");
+      if (h_.openDialog()) return bad("a dialog is open");
+      const std::string line = "tab " + num(n);
+      if (!s_.aimOf(line)) return bad("tab " + num(n) + " is not shown");
+      return line;
     }
     case Gesture::OpenToolbar: {
       if (h_.openDialog()) return bad("a dialog is open");
