@@ -100,6 +100,23 @@ try {
                    ["Hide", "Layout", "Design", "Tools"]);
   assert.equal(await page.locator('.ctl[role="status"]').count(), 1, "the status line is a live region");
 
+  // The page's copy of the scene takes a whole scene or a delta: a window given replaces its
+  // copy, null removes one, the order and any other field given replace theirs.
+  const applied = await page.evaluate(whole => {
+    const delta = { delta: true, windows: { [whole.windows[0].id]: null,
+                                            [whole.windows[1].id]: { ...whole.windows[1], title: "Renamed" } },
+                    order: whole.windows.slice(1).map(w => w.id), notice: "told" };
+    const copy = applyScene(applyScene(null, whole), delta);
+    return { ids: copy.order, title: copy.windows.get(String(whole.windows[1].id)).title, notice: copy.notice,
+             gone: copy.windows.has(String(whole.windows[0].id)), app: copy.app };
+  }, await scene());
+  const whole = await scene();
+  assert.deepEqual(applied.ids, whole.windows.slice(1).map(w => String(w.id)));
+  assert.equal(applied.title, "Renamed");
+  assert.equal(applied.notice, "told");
+  assert.equal(applied.gone, false);
+  assert.deepEqual(applied.app, whole.app, "a field the delta does not give stays");
+
   // Where a point of a window lies on the page: from its drawing's own box.
   async function pointIn(windowName, x, y) {
     const w = await windowNamed(windowName);
@@ -118,6 +135,9 @@ try {
   await button("Align Left").click();
   await until("OrderNo aligned left", async () => (await object("Form : ORDERS.FSL", "OrderNo")).x === 240);
   assert.equal((await object("Form : ORDERS.FSL", "Note")).x, 240);
+  await page.mouse.click(...await pointIn("Form : ORDERS.FSL", 400, 2300));
+  await button("Center Horizontally").click();
+  await until("Note centred", async () => (await object("Form : ORDERS.FSL", "Note")).x === 9360 / 2 - 3000 / 2);
   // A rectangle dragged on the page selects what lies wholly inside it; the page shows it meanwhile.
   await page.mouse.move(...await pointIn("Form : ORDERS.FSL", 4700, 850));
   await page.mouse.down();
