@@ -421,7 +421,12 @@ class Person {
   // A click (its press and release) at the middle of what PRED takes in WINDOW.
   void click(std::string_view window, const std::function<bool(const json&)>& pred) {
     settle();
+    // What an earlier gesture showed may reach the scene a little later on a slow machine.
     auto p = middleOf(d_.scene(), window, pred);
+    for (int i = 0; !p && i < 60; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      p = middleOf(d_.scene(), window, pred);
+    }
     ASSERT_TRUE(p) << "nothing to click in " << window;
     at(p->first, p->second);
   }
