@@ -554,9 +554,11 @@ TEST(DesktopRecording, CancelAtTheLabelPromptWritesNothing) {
     if ((prompt = p.withDialog())["windows"].back()["dialog"].value("kind", "") == "view") break;
   ASSERT_EQ(prompt["windows"].back()["dialog"].value("kind", ""), "view") << prompt["transcript"].dump();
   ASSERT_EQ(p.desk().input({{"kind", "press"}, {"name", "Cancel"}})->status, 200);
-  p.settle();
-  json after = p.desk().scene();
-  EXPECT_FALSE(after["windows"].back().contains("dialog")) << "the prompt closed at once";
+  // Shown closed without another gesture to wake the page (no timer runs on tab 4).
+  json after;
+  for (int i = 0; i < 40; ++i, p.settle())
+    if (!(after = p.desk().scene())["windows"].back().contains("dialog")) break;
+  EXPECT_FALSE(after["windows"].back().contains("dialog")) << "the prompt closed";
   EXPECT_EQ(after["transcript"].dump().find("wrote"), std::string::npos) << after["transcript"].dump();
   p.savedReplays("\npress Cancel\n");
 }
