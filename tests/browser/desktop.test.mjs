@@ -186,6 +186,13 @@ try {
               async () => /> click-page "Form : ORDERS.FSL" 300 3000/.test(await playedSince(mark)));
   await page.setViewportSize({ width: 1280, height: 760 });
 
+  // Keys typed with nothing of the page focused go to the active window, in the host's notation.
+  mark = await transcript();
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press("Alt+KeyF");
+  await page.keyboard.type("%");
+  await until("the keys typed", async () => /> keys "%f"\n[\s\S]*> keys "\{%\}"/.test(await playedSince(mark)));
+
   // Tab 3 from the keyboard: Enter on the focused tab, then the question box by its keys.
   await tab("Design").focus();
   await page.keyboard.press("Enter");
