@@ -511,6 +511,10 @@ document.getElementById("document-close").addEventListener("click", () => { docP
 
 function take(msg) {
   scene = applyScene(scene, msg);
+  // A window a delta gives has changed: its drawing is fetched again. A whole scene gives every
+  // window, and a drawing is fetched again where the window's copy differs.
+  if (msg.delta)
+    for (const [id, w] of Object.entries(msg.windows || {})) if (w && views.has(id)) views.get(id).drawn = "";
   render();
 }
 const events = new EventSource(url("/events"));
