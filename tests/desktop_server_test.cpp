@@ -544,7 +544,8 @@ TEST(DesktopRecording, CancelAtTheLabelPromptWritesNothing) {
   Person p;
   ASSERT_EQ(p.desk().input({{"kind", "tab"}, {"n", 4}})->status, 200);
   p.settle();
-  auto tool = middleOf(p.desk().scene(), "VANTORIX", [](const json& n) { return n.value("name", "") == "ToolButton2"; });
+  auto tool =
+      middleOf(p.desk().scene(), "VANTORIX", [](const json& n) { return n.value("name", "") == "ToolButton2"; });
   ASSERT_TRUE(tool);
   ASSERT_EQ(p.desk().input({{"kind", "right"}, {"x", tool->first}, {"y", tool->second}})->status, 200);
   p.withDialog();

@@ -119,8 +119,8 @@ std::string badKeys(std::string_view text) {
     auto known = std::find_if(std::begin(kBracedKeys), std::end(kBracedKeys),
                               [&](std::string_view k) { return text.substr(i, k.size()) == k; });
     if (known == std::end(kBracedKeys)) {
-      std::string_view rest = text.substr(i, text.find('}', i) == std::string_view::npos ? text.size() - i
-                                                                                     : text.find('}', i) - i + 1);
+      std::string_view rest =
+          text.substr(i, text.find('}', i) == std::string_view::npos ? text.size() - i : text.find('}', i) - i + 1);
       return "the host has no key " + std::string(rest);
     }
     i += known->size();
@@ -228,11 +228,13 @@ struct GestureName {
   std::string_view name;
   Gesture gesture;
 };
-constexpr GestureName kGestures[] = {
-    {"move", Gesture::Move},   {"leave", Gesture::Leave}, {"down", Gesture::Down}, {"up", Gesture::Up},
-    {"right", Gesture::Right}, {"type", Gesture::Type},   {"keys", Gesture::Keys}, {"app-window", Gesture::AppWindow},
-    {"raise", Gesture::Raise}, {"close", Gesture::Close}, {"open", Gesture::Open},
-    {"press", Gesture::Press}, {"tab", Gesture::Tab},     {"open-toolbar", Gesture::OpenToolbar}};
+constexpr GestureName kGestures[] = {{"move", Gesture::Move},   {"leave", Gesture::Leave},
+                                     {"down", Gesture::Down},   {"up", Gesture::Up},
+                                     {"right", Gesture::Right}, {"type", Gesture::Type},
+                                     {"keys", Gesture::Keys},   {"app-window", Gesture::AppWindow},
+                                     {"raise", Gesture::Raise}, {"close", Gesture::Close},
+                                     {"open", Gesture::Open},   {"press", Gesture::Press},
+                                     {"tab", Gesture::Tab},     {"open-toolbar", Gesture::OpenToolbar}};
 }  // namespace
 
 // Each gesture with the line it becomes.
