@@ -81,6 +81,7 @@ class Desk {
     std::uint32_t window = 0;
     host::emu::Point at;
     bool shift = false;
+    bool holding = false;  // played as "hold NAME": the up is "release"
   } down_;
   int opened_ = 0;
 };

@@ -99,6 +99,35 @@ Node* buttonOf(Node* hit) {
   return nullptr;
 }
 
+// The named keys of the host's keystroke notation that the page types: a literal "%" (which
+// alone holds Alt down) and the braces themselves.
+constexpr std::string_view kBracedKeys[] = {"{%}", "{{}", "{}}"};
+
+// Why TEXT is no keystroke string the host knows, or "".
+std::string badKeys(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '%') {
+      if (i + 1 >= text.size()) return "a \"%\" at the end holds Alt down with no key";
+      i += 2;
+      continue;
+    }
+    if (text[i] == '}') return "a \"}\" is typed as {}}";
+    if (text[i] != '{') {
+      ++i;
+      continue;
+    }
+    auto known = std::find_if(std::begin(kBracedKeys), std::end(kBracedKeys),
+                              [&](std::string_view k) { return text.substr(i, k.size()) == k; });
+    if (known == std::end(kBracedKeys)) {
+      std::string_view rest =
+          text.substr(i, text.find('}', i) == std::string_view::npos ? text.size() - i : text.find('}', i) - i + 1);
+      return "the host has no key " + std::string(rest);
+    }
+    i += known->size();
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string Desk::reaching(const std::string& named, Point p, const std::string& pointWord) {
@@ -178,8 +207,10 @@ std::string Desk::upLine(Point p) {
     const Point corner = host::emu::formPoint(*w, {std::min(from.x, p.x), std::min(from.y, p.y)});
     return "drag-select " + title + " " + at(corner) + " " + num(std::abs(dx)) + " " + num(std::abs(dy));
   }
-  // Anywhere else a press is a click where the button went down.
+  // Anywhere else a press is a click where the button went down; a button fires only when the
+  // release is over it too.
   Node* hit = h_.objectAt(from);
+  if (Node* b = buttonOf(hit); b && (h_.desktop().windowAt(p) != w || buttonOf(h_.objectAt(p)) != b)) return {};
   if (w->dialog && !h_.blocked(*w))
     if (std::string line = dialogLine(*w, hit); !line.empty()) return line;
   return reaching(w->def ? namedOn(hit, false) : std::string(), from, "click-at");
@@ -192,15 +223,18 @@ std::string Desk::rightLine(Point p) {
 
 namespace {
 // The gestures the page sends, by the name it gives them.
-enum class Gesture { Move, Leave, Down, Up, Right, Type, Keys, AppWindow, Raise, Close, Open };
+enum class Gesture { Move, Leave, Down, Up, Right, Type, Keys, AppWindow, Raise, Close, Open, Press, Tab, OpenToolbar };
 struct GestureName {
   std::string_view name;
   Gesture gesture;
 };
-constexpr GestureName kGestures[] = {
-    {"move", Gesture::Move},   {"leave", Gesture::Leave}, {"down", Gesture::Down}, {"up", Gesture::Up},
-    {"right", Gesture::Right}, {"type", Gesture::Type},   {"keys", Gesture::Keys}, {"app-window", Gesture::AppWindow},
-    {"raise", Gesture::Raise}, {"close", Gesture::Close}, {"open", Gesture::Open}};
+constexpr GestureName kGestures[] = {{"move", Gesture::Move},   {"leave", Gesture::Leave},
+                                     {"down", Gesture::Down},   {"up", Gesture::Up},
+                                     {"right", Gesture::Right}, {"type", Gesture::Type},
+                                     {"keys", Gesture::Keys},   {"app-window", Gesture::AppWindow},
+                                     {"raise", Gesture::Raise}, {"close", Gesture::Close},
+                                     {"open", Gesture::Open},   {"press", Gesture::Press},
+                                     {"tab", Gesture::Tab},     {"open-toolbar", Gesture::OpenToolbar}};
 }  // namespace
 
 // Each gesture with the line it becomes.
@@ -219,7 +253,8 @@ std::string Desk::lineOf(const json& g, std::string& why) {
   switch (named->gesture) {
     case Gesture::Move: {
       if (!f.point(p)) return bad(f.why());
-      return down_.held ? std::string() : moveLine(p);  // a drag is one gesture, written at its end
+      // A drag is one gesture, written at its end; a held button hears where the pointer goes.
+      return down_.held && !down_.holding ? std::string() : moveLine(p);
     }
     case Gesture::Leave:
       return h_.pointerWindow() ? "leave" : std::string();
@@ -228,12 +263,26 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       if (!f.point(p) || !f.flag("shift", shift)) return bad(f.why());
       Window* w = h_.desktop().windowAt(p);
       if (!w) return bad("nothing lies at " + at(p));
-      down_ = {true, w->id, p, shift};
+      if (h_.leftHeld()) return bad("the left button is down already");
+      down_ = {true, w->id, p, shift, false};
+      // A form's button is held down as the host shows it, pushed in, until the release.
+      if (w->def && !h_.blocked(*w))
+        if (Node* b = buttonOf(h_.objectAt(p))) {
+          const std::string press = "press " + quoteHost(b->callName());
+          if (reaching(press, p, "") == press) {
+            down_.holding = true;
+            return "hold " + quoteHost(b->callName());
+          }
+        }
       return {};
     }
     case Gesture::Up: {
       if (!f.point(p)) return bad(f.why());
       if (!down_.held) return bad("no button went down");
+      if (down_.holding) {
+        down_ = {};
+        return h_.leftHeld() ? "release" : std::string();
+      }
       std::string line = upLine(p);
       down_ = {};
       return line;
@@ -254,6 +303,8 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       std::string text;
       if (!f.text("text", text)) return bad(f.why());
       if (text.empty()) return bad("text must hold a key");
+      if (std::string wrong = badKeys(text); !wrong.empty()) return bad(wrong);
+      if (h_.openDialog()) return bad("a dialog is open: its buttons are pressed, not typed to");
       return "keys " + quoteAlways(text);
     }
     case Gesture::AppWindow: {
@@ -290,6 +341,41 @@ std::string Desk::lineOf(const json& g, std::string& why) {
         title.replace(title.find('#'), 1, std::to_string(++opened_));
       } while (h_.findWindow(title));
       return std::string(it->command) + " " + quoteAlways(title) + std::string(it->mode);
+    }
+    case Gesture::Press: {
+      // A button the page shows, pressed from the keyboard: a dialog's (its answer), else a
+      // form's button that the pointer could reach.
+      std::string name;
+      if (!f.text("name", name)) return bad(f.why());
+      if (h_.leftHeld()) return bad("the left button is held");
+      if (Window* d = h_.openDialog()) {
+        Node* b = buttonOf(h_.findObject(*d, name));
+        std::string line = b && b->visible ? dialogLine(*d, b) : std::string();
+        if (line.empty()) return bad("the open dialog has no button " + quote(name));
+        return line;
+      }
+      for (Window* w : h_.desktop().stack())
+        if (w->def)
+          if (Node* b = h_.findObject(*w, name); b && b->kind == host::ObjectKind::Button) {
+            const std::string press = "press " + quoteHost(b->callName());
+            if (!s_.aimOf(press)) return bad("the button " + quote(name) + " is not shown");
+            return press;
+          }
+      return bad("no button " + quote(name) + " is shown");
+    }
+    case Gesture::Tab: {
+      host::Twips n = 0;
+      if (!f.twips("n", n, 1) || n > 4) return bad("n must be a tab's number, 1 to 4");
+      if (h_.openDialog()) return bad("a dialog is open");
+      const std::string line = "tab " + num(n);
+      if (!s_.aimOf(line)) return bad("tab " + num(n) + " is not shown");
+      return line;
+    }
+    case Gesture::OpenToolbar: {
+      if (h_.openDialog()) return bad("a dialog is open");
+      for (Window* w : h_.desktop().stack())
+        if (w->def && host::emu::equalsNoCase(w->name(), "VANTORIX")) return bad("the toolbar is open already");
+      return "open-toolbar";
     }
   }
   return {};
