@@ -1,22 +1,30 @@
 // The desktop server under a person's pointer: 1,000 moves across the toolbar over loopback,
-// each timed from the request going in to the update that it caused going out, beside the bare
-// host event (the floor). Then the idle server's CPU and the memory over 10,000 inputs.
+// each timed from the request going in to its scene taken (and the update sent, where it changed
+// something), beside the floor: the same moves handed to a host thread that moves the pointer
+// and takes the scene. The moves that change nothing are reported apart. Then the idle server's
+// CPU and the memory over 10,000 inputs.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "app/desktop/channel.h"
 #include "app/desktop/desk.h"
+#include "app/desktop/scene.h"
 #include "app/desktop/server.h"
 #include "app/run/session.h"
 
@@ -103,10 +111,12 @@ class Served {
   std::unique_ptr<httplib::Client> client_;
 };
 
-// Request in to update out, as the server stamps them; the client's round trip beside it.
+// Each move from its request in to its scene taken, as the server stamps them (all, and the
+// changes and the moves that changed nothing apart); the client's round trip beside it.
 void ServerMove(benchmark::State& state) {
   Served d;
   d.showTabTwo();
+  json before = d.stats();
   auto xs = columns();
   std::vector<double> trips;
   for (auto _ : state) {
@@ -117,19 +127,32 @@ void ServerMove(benchmark::State& state) {
     }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::vector<double> server = d.stats()["latencies"].get<std::vector<double>>();
-  if (server.size() > static_cast<std::size_t>(kMoves)) server.erase(server.begin(), server.end() - kMoves);
-  auto s = figures(server), c = figures(trips);
-  state.counters["server_median_ms"] = s.median;
-  state.counters["server_p99_ms"] = s.p99;
+  json after = d.stats();
+  // Only the moves' own figures: what showing tab 2 took is left out.
+  auto since = [&](const char* k) {
+    auto all = after[k].get<std::vector<double>>();
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(before[k].size()));
+    return all;
+  };
+  std::vector<double> changed = since("latencies"), still = since("still"), every = changed;
+  every.insert(every.end(), still.begin(), still.end());
+  auto a = figures(every), ch = figures(changed), st = figures(still), c = figures(trips);
+  state.counters["server_median_ms"] = a.median;
+  state.counters["server_p99_ms"] = a.p99;
+  state.counters["changed_median_ms"] = ch.median;
+  state.counters["unchanged_median_ms"] = st.median;
+  state.counters["unchanged_p99_ms"] = st.p99;
   state.counters["roundtrip_median_ms"] = c.median;
   state.counters["roundtrip_p99_ms"] = c.p99;
-  state.counters["updates"] = static_cast<double>(server.size());
+  state.counters["updates"] = static_cast<double>(changed.size());
+  state.counters["moves"] = static_cast<double>(every.size());
 }
 BENCHMARK(ServerMove)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The floor: the same moves as bare host events, on the same toolbar.
-void HostMoveFloor(benchmark::State& state) {
+// The floor: what the server must do for each move and no more, in-process on the same toolbar:
+// the hand-off to a host thread, the host event there, and the scene taken (and published where
+// it changed), timed from the hand-off to the scene taken.
+void ServerMoveFloor(benchmark::State& state) {
   std::ostringstream out, err;
   app::SessionOptions o;
   o.addonDir = VTB_ADDON_DIR;
@@ -140,21 +163,63 @@ void HostMoveFloor(benchmark::State& state) {
   session.run("open-toolbar\ntab 2\n");
   auto& h = session.host();
   h.recorder().setQueuedKinds({});
+  const std::deque<std::string> lines;
+  app::SceneTracker scene;
+  app::EventChannel channel(1);
+  scene.take(h, lines, "");
+  std::mutex m;
+  std::condition_variable cv;
+  std::optional<host::emu::Point> job;
+  bool done = false, stop = false, changedNow = false;
+  std::chrono::steady_clock::time_point end;
+  std::vector<double> takes;
+  std::thread host([&] {
+    std::unique_lock lock(m);
+    while (true) {
+      cv.wait(lock, [&] { return job || stop; });
+      if (stop) return;
+      h.pointer().pointTo(*job);
+      job.reset();
+      auto s0 = std::chrono::steady_clock::now();
+      changedNow = scene.take(h, lines, "");
+      takes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count());
+      if (changedNow) channel.publish(scene.whole(), scene.delta());
+      end = std::chrono::steady_clock::now();
+      done = true;
+      cv.notify_all();
+    }
+  });
   auto xs = columns();
-  std::vector<double> ms;
+  std::vector<double> every, changed, still;
   for (auto _ : state) {
     for (int x : xs) {
+      std::unique_lock lock(m);
       auto t0 = std::chrono::steady_clock::now();
-      h.pointer().pointTo({x, kRow});
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      job = host::emu::Point{x, kRow};
+      done = false;
+      cv.notify_all();
+      cv.wait(lock, [&] { return done; });
+      double ms = std::chrono::duration<double, std::milli>(end - t0).count();
+      every.push_back(ms);
+      (changedNow ? changed : still).push_back(ms);
       out.str("");
     }
   }
-  auto f = figures(ms);
-  state.counters["median_ms"] = f.median;
-  state.counters["p99_ms"] = f.p99;
+  {
+    std::lock_guard lock(m);
+    stop = true;
+  }
+  cv.notify_all();
+  host.join();
+  auto a = figures(every), ch = figures(changed), st = figures(still);
+  state.counters["median_ms"] = a.median;
+  state.counters["p99_ms"] = a.p99;
+  state.counters["changed_median_ms"] = ch.median;
+  state.counters["unchanged_median_ms"] = st.median;
+  state.counters["updates"] = static_cast<double>(changed.size());
+  state.counters["scene_median_ms"] = figures(takes).median;
 }
-BENCHMARK(HostMoveFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ServerMoveFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One move across the Layout tab's buttons, played as the desk plays it (the gesture becomes a
 // line that the runner's table plays) beside the same move as a bare host call, as the desktop

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
 #include "app/desktop/desk.h"
+#include "app/desktop/scene.h"
 #include "app/desktop/server.h"
 #include "gesture_walk.h"
 #include "host/emu/tree.h"
@@ -88,6 +90,9 @@ class Walk : public host::emu::InputSource {
                                                       int) { return gen->next(spotsOf(h), windowsOf(h)); },
              steps) {}
 
+  // Called after every gesture and wait, and before every turn, as the server publishes.
+  void observe(std::function<void(host::emu::Host&, app::Desk&)> f) { observe_ = std::move(f); }
+
   Saved run() {
     app::SessionOptions o;
     o.addonDir = VTB_ADDON_DIR;
@@ -120,6 +125,7 @@ class Walk : public host::emu::InputSource {
 
   bool step() override {
     desk_->nested();
+    if (observe_) observe_(session_->host(), *desk_);
     if (taken_ == steps_) {
       if (!done_) {
         done_ = true;
@@ -132,11 +138,13 @@ class Walk : public host::emu::InputSource {
     if (n.wait >= 0) {
       log_ += "wait " + std::to_string(n.wait) + "\n";
       desk_->turn(h.loop().now() + n.wait);
+      if (observe_) observe_(h, *desk_);
       return true;
     }
     for (const json& g : n.gestures) {
       log_ += g.dump() + "\n";
       desk_->take(g, [this](app::Failure f) { answers_.push_back(f); });
+      if (observe_) observe_(h, *desk_);
     }
     return true;
   }
@@ -152,6 +160,7 @@ class Walk : public host::emu::InputSource {
   int steps_;
   int taken_ = 0;
   std::function<void(const std::filesystem::path&)> before_;
+  std::function<void(host::emu::Host&, app::Desk&)> observe_;
   bool done_ = false;
   std::ostringstream out_, err_;
   std::unique_ptr<app::Session> session_;
@@ -214,6 +223,65 @@ TEST(DeskProperty, EveryWalkThatCanBeSavedReplaysItsTranscript) {
   std::cout << "[ walks    ] " << walks << " walks, " << saved << " saved, in " << kBudgetSeconds << " s (seed " << seed
             << ")\n";
   EXPECT_GT(saved, 0) << "no walk could be saved";
+}
+
+// The page's copy of the scene after DELTA, as the page applies it: a window given replaces its
+// copy, null removes it, the order puts them in place, and each top-level value given replaces
+// its own (an empty notice is none).
+json applied(json scene, const json& delta) {
+  std::map<std::string, json> byId;
+  for (auto& w : scene["windows"]) byId[std::to_string(w["id"].get<std::uint32_t>())] = w;
+  for (const auto& [id, w] : delta["windows"].items()) {
+    if (w.is_null())
+      byId.erase(id);
+    else
+      byId[id] = w;
+  }
+  json windows = json::array();
+  const auto& order = delta["order"];
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    windows.push_back(byId.at(std::to_string(it->get<std::uint32_t>())));
+  scene["windows"] = windows;
+  for (const auto& [k, v] : delta.items())
+    if (k != "delta" && k != "windows" && k != "order") scene[k] = v;
+  if (scene.contains("notice") && scene["notice"] == "") scene.erase("notice");
+  return scene;
+}
+
+// The kept scene against a full rebuild at every turn of random walks: a take that says
+// nothing changed leaves the scene as it was, and a change's delta, applied to the page's copy,
+// gives the scene as it now stands.
+TEST(DeskWalk, TheKeptSceneMissesNoChange) {
+  std::uint64_t seed = std::random_device{}();
+  if (const char* s = std::getenv("VTB_WALK_SEED")) seed = std::strtoull(s, nullptr, 10);
+  int still = 0, changed = 0, deltas = 0;
+  for (std::uint64_t i = 0; i < 12; ++i) {
+    app::SceneTracker kept;
+    std::string before;
+    std::string fault;
+    int at = 0;
+    Walk walk(seed + i, kSteps);
+    walk.observe([&](host::emu::Host& h, app::Desk& desk) {
+      ++at;
+      if (!fault.empty()) return;
+      std::string now = app::sceneJson(h, desk.lastLines(), desk.notice());
+      bool took = kept.take(h, desk.lastLines(), desk.notice());
+      if (kept.whole() != now) fault = "the kept scene is not the scene";
+      if (!took && now != before) fault = "a change was missed";
+      if (took && !before.empty() && !kept.delta().empty() &&
+          applied(json::parse(before), json::parse(kept.delta())) != json::parse(now))
+        fault = "the delta does not give the scene: " + kept.delta();
+      (took ? changed : still)++;
+      deltas += took && !kept.delta().empty();
+      before = now;
+    });
+    walk.run();
+    ASSERT_EQ(fault, "") << "walk seed " << seed + i << " (VTB_WALK_SEED), turn " << at;
+  }
+  // The walks reached both ways: turns that changed nothing and changes sent as deltas.
+  EXPECT_GT(still, 0);
+  EXPECT_GT(deltas, 0);
+  EXPECT_GE(changed, deltas);
 }
 
 // ---------------------------------------------------------------- walks written out

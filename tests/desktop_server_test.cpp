@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/desktop/channel.h"
 #include "desktop_served.h"
 #include "gesture_walk.h"
 #include "session_fixture.h"
@@ -26,6 +27,33 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 using testing::Served;
+
+// A stream's first message is the whole scene; a stream one version behind gets the change
+// alone; one further behind, or after a change that has no delta, gets the whole scene again.
+TEST(EventStream, SendsTheChangeOnlyToAStreamThatHasTheSceneBeforeIt) {
+  app::EventChannel c(1, std::chrono::milliseconds(1));
+  c.publish("whole1");
+  std::uint64_t fresh = 0, behind = 0;
+  std::string m;
+  ASSERT_TRUE(c.next(fresh, m));
+  EXPECT_EQ(m, "data: whole1\n\n");
+  ASSERT_TRUE(c.next(behind, m));
+  c.publish("whole2", "delta2");
+  ASSERT_TRUE(c.next(fresh, m));
+  EXPECT_EQ(m, "data: delta2\n\n");
+  c.publish("whole3", "delta3");
+  c.publish("whole4", "delta4");
+  ASSERT_TRUE(c.next(behind, m));  // behind sent 1: two versions behind
+  EXPECT_EQ(m, "data: whole4\n\n");
+  ASSERT_TRUE(c.next(behind, m));  // nothing new: a heartbeat
+  EXPECT_EQ(m, ": still here\n\n");
+  c.publish("whole5");
+  ASSERT_TRUE(c.next(behind, m));
+  EXPECT_EQ(m, "data: whole5\n\n");
+  std::uint64_t late = 0;
+  ASSERT_TRUE(c.next(late, m));
+  EXPECT_EQ(m, "data: whole5\n\n");
+}
 
 TEST(DesktopServer, OnlyTheTokenAndTheLoopbackNamesGetIn) {
   Served d;
@@ -80,6 +108,15 @@ TEST(DesktopServer, BadInputsAreRefusedWithTheirReasonAndChangeNothing) {
       {R"({"kind":"app-window","x":0,"y":0,"w":10,"h":10})", "w must be a whole number of twips from 600"},
       {R"({"kind":"type","text":"x"})", "no text prompt is open"},
       {R"({"kind":"open","what":"spaceship"})", "design-form"},
+      // What the page's keyboard sends: keys the host has, controls the page shows.
+      {R"({"kind":"keys","text":"{F13}"})", "the host has no key {F13}"},
+      {R"({"kind":"keys","text":"ab%"})", "holds Alt down with no key"},
+      {R"({"kind":"keys","text":"50}"})", "typed as {}}"},
+      {R"({"kind":"press","name":"No Such Button"})", "no button \"No Such Button\" is shown"},
+      {R"({"kind":"press","name":"Info"})", "the button Info is not shown"},  // tab 3 is not shown
+      {R"({"kind":"press"})", "name must be a text"},
+      {R"({"kind":"tab","n":9})", "n must be a tab's number, 1 to 4"},
+      {R"({"kind":"open-toolbar"})", "the toolbar is open already"},
   };
   for (const auto& c : cases) {
     auto r = d.post("/input", c.body);
@@ -342,7 +379,9 @@ TEST(DesktopServer, WhatWasDoneIsSavedAsASessionThatReplays) {
   std::string text = j["session"];
   fs::remove(j["path"].get<std::string>());
   EXPECT_NE(text.find("tab-label 3\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("press \"Save Form/Report\"\n"), std::string::npos) << text;
+  // The button held down, then let go over it: the press that sends.
+  EXPECT_NE(text.find("hold \"Save Form/Report\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("release\n"), std::string::npos) << text;
   EXPECT_NE(text.find("expect sent keys \"%fs\" to \"Form : ORDERS.FSL\""), std::string::npos) << text;
   // One host at a time in a process: the bridge talks to the current one.
   d.stop();
@@ -499,6 +538,58 @@ TEST(DesktopRecording, ClicksAfterAWindowOpenedFromThePanelReplay) {
   p.click("VANTORIX", named("Layout"));
   p.click("VANTORIX", named("Size - Min Height"));
   p.savedReplays("expect sent menu 7218 to \"Form : ORDERS.FSL\"");
+}
+
+// A press on a toolbar button is held down (pushed in) until its release, and fires only where
+// the release is over it: let go elsewhere, nothing is sent; from the keyboard, a press by name.
+TEST(DesktopRecording, AHeldButtonFiresOnlyWhenReleasedOverIt) {
+  Person p;
+  p.click("VANTORIX", named("Layout"));
+  p.settle();
+  auto align = middleOf(p.desk().scene(), "VANTORIX", named("Align Left"));
+  ASSERT_TRUE(align);
+  auto empty = emptyPage(p.desk().scene(), "Form : ORDERS.FSL");
+  ASSERT_TRUE(empty);
+  auto in = [&](const json& g) { return p.desk().input(g)->status; };
+  ASSERT_EQ(in({{"kind", "move"}, {"x", align->first}, {"y", align->second}}), 200);
+  ASSERT_EQ(in({{"kind", "down"}, {"x", align->first}, {"y", align->second}}), 200);
+  p.settle();
+  auto held = middleOf(p.desk().scene(), "VANTORIX", [](const json& n) { return n.value("pushed", false); });
+  EXPECT_TRUE(held) << "the held button is drawn pushed in";
+  ASSERT_EQ(in({{"kind", "move"}, {"x", empty->first}, {"y", empty->second}}), 200);
+  ASSERT_EQ(in({{"kind", "up"}, {"x", empty->first}, {"y", empty->second}}), 200);
+  p.settle();
+  std::string shown = p.desk().scene()["transcript"].dump();
+  EXPECT_NE(shown.find("> hold \\\"Align Left\\\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("> release"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("sent menu"), std::string::npos) << "released off the button: " << shown;
+  ASSERT_EQ(in({{"kind", "press"}, {"name", "Align Right"}}), 200);
+  p.savedReplays("release\nwait");
+}
+
+// Cancel at the label prompt ends the definition: nothing is written, and the replay agrees.
+TEST(DesktopRecording, CancelAtTheLabelPromptWritesNothing) {
+  Person p;
+  ASSERT_EQ(p.desk().input({{"kind", "tab"}, {"n", 4}})->status, 200);
+  p.settle();
+  auto tool =
+      middleOf(p.desk().scene(), "VANTORIX", [](const json& n) { return n.value("name", "") == "ToolButton2"; });
+  ASSERT_TRUE(tool);
+  ASSERT_EQ(p.desk().input({{"kind", "right"}, {"x", tool->first}, {"y", tool->second}})->status, 200);
+  p.withDialog();
+  ASSERT_EQ(p.desk().input({{"kind", "press"}, {"name", ":WORK:ORDERS.FSL"}})->status, 200);
+  json prompt;
+  for (int i = 0; i < 40; ++i, p.settle())
+    if ((prompt = p.withDialog())["windows"].back()["dialog"].value("kind", "") == "view") break;
+  ASSERT_EQ(prompt["windows"].back()["dialog"].value("kind", ""), "view") << prompt["transcript"].dump();
+  ASSERT_EQ(p.desk().input({{"kind", "press"}, {"name", "Cancel"}})->status, 200);
+  // Shown closed without another gesture to wake the page (no timer runs on tab 4).
+  json after;
+  for (int i = 0; i < 40; ++i, p.settle())
+    if (!(after = p.desk().scene())["windows"].back().contains("dialog")) break;
+  EXPECT_FALSE(after["windows"].back().contains("dialog")) << "the prompt closed";
+  EXPECT_EQ(after["transcript"].dump().find("wrote"), std::string::npos) << after["transcript"].dump();
+  p.savedReplays("\npress Cancel\n");
 }
 
 // Saving while a dialog is open is refused with the reason, and nothing is written.

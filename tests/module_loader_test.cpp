@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -256,6 +257,37 @@ TEST_F(ModuleLoading, VersionsLoadedOneAfterAnotherKeepNoDescriptorEach) {
   EXPECT_LE(descriptors(), before + 2);
 }
 
+// The same bytes met again by another loader at another path (the next session's fresh drive)
+// take the module loaded from them: a process keeps one copy of each version, however many
+// sessions it runs; other bytes still load a module of their own.
+TEST_F(ModuleLoading, TheSameBytesElsewhereTakeTheModuleLoadedFromThemBefore) {
+  auto copiesMapped = [] {
+    std::ifstream in("/proc/self/maps");
+    std::set<std::string> files;
+    for (std::string line; std::getline(in, line);)
+      if (auto at = line.find("memfd:"); at != std::string::npos) files.insert(line.substr(line.rfind(' ', at)));
+    return files.size();
+  };
+  std::string why;
+  auto first = ModuleLoader().load(file(), why);
+  ASSERT_TRUE(first) << why;
+  const std::size_t copies = copiesMapped();
+  for (int i = 0; i < 5; ++i) {
+    const fs::path elsewhere = root / ("SESSION" + std::to_string(i)) / file().filename();
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file(file(), elsewhere);
+    auto again = ModuleLoader().load(elsewhere, why);
+    ASSERT_TRUE(again) << why;
+    EXPECT_EQ(again->definition, first->definition);
+  }
+  EXPECT_EQ(copiesMapped(), copies);
+  std::string other = withoutSections(builtModule());
+  rewrite(file(), other);
+  auto changed = ModuleLoader().load(file(), why);
+  ASSERT_TRUE(changed) << why;
+  EXPECT_NE(changed->definition, first->definition);
+}
+
 // Damaged copies that the look at the header lets through: the checker process meets the
 // damage, and the open fails with its reason while the test process goes on.
 struct Damage {
@@ -454,6 +486,7 @@ class KeptVerdicts : public ModuleLoading {
   fs::path cache() const { return root / "cache" / "vantorix"; }
   // Checker runs of one load by a loader of its own.
   std::size_t checksOfALoad() {
+    forgetLoadedVersions();
     ModuleLoader loader;
     std::string why;
     const std::size_t before = checksRun();
@@ -466,6 +499,20 @@ class KeptVerdicts : public ModuleLoading {
     return out;
   }
 };
+
+// What verdicts are kept by: SHA-256 itself (the standard's own examples, one of them longer
+// than a block), never a digest that two modules could share by accident.
+TEST(VerdictKey, IsTheSha256OfTheBytes) {
+  auto hex = [](const Digest& d) {
+    std::string out;
+    for (unsigned char c : d) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+    return out;
+  };
+  EXPECT_EQ(hex(sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(hex(sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(hex(sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
 
 TEST_F(KeptVerdicts, AnUnchangedModuleIsCheckedOnceAndOtherBytesAgain) {
   EXPECT_EQ(checksOfALoad(), 1u);

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "app/run/drive_files.h"
+#include "host/emu/drive_open.h"
 #include "temp_dir.h"
 
 namespace vantorix {
@@ -88,6 +90,28 @@ TEST_F(WorldRace, AFolderSwappedForALinkOutNeverLeadsADeletionOut) {
   EXPECT_GT(r.done, 0);
 }
 
+TEST_F(WorldRace, AFolderSwappedForALinkOutNeverLeadsAProfileWriteOut) {
+  // Each try syncs the file and its folder, which costs a disk's time: fewer tries than above.
+  int n = 0;
+  Raced r = race(
+      root, 4000,
+      [&] {
+        // A new value each time, so that every try writes and renames.
+        return host::emu::writeProfileInDrive(world, "C:\\D\\VANTORIX.INI", "Tools", "Toolcount", std::to_string(++n))
+            .empty();
+      },
+      [&] {
+        // The file or its temporary: anything that appeared outside escaped.
+        bool any = false;
+        for (const auto& e : fs::directory_iterator(outside)) any = fs::remove(e.path()) || any;
+        return any;
+      });
+  EXPECT_EQ(r.escapes, 0);
+  EXPECT_GT(r.swaps, 100);
+  EXPECT_GT(r.done, 0);
+  EXPECT_GT(r.refused, 0);
+}
+
 // Links inside the drive are followed, absolute or relative; a link out, or one that climbs
 // above the drive's folder, is refused.
 TEST(WorldLinks, LinksInsideTheDriveAreFollowedAndLinksOutRefused) {
@@ -114,6 +138,46 @@ TEST(WorldLinks, LinksInsideTheDriveAreFollowedAndLinksOutRefused) {
   EXPECT_TRUE(fs::exists(root / "REAL" / "A.TXT"));
   EXPECT_TRUE(fs::exists(root / "REAL" / "B.TXT"));
   EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// A profile file is written through links that stay inside the drive (the link stays a link and
+// the file it names changes); a link out of the drive, at the file or at a folder, is refused and
+// nothing outside changes.
+TEST(WorldLinks, AProfileWriteFollowsLinksInsideTheDriveOnly) {
+  testing::TempDir tmp;
+  fs::path root = tmp.path() / "c", outside = tmp.path() / "outside";
+  fs::create_directories(root / "REAL");
+  fs::create_directories(outside);
+  std::ofstream(outside / "THEIRS.INI") << "[Tools]\r\nToolcount=7\r\n";
+  fs::create_symlink(root / "REAL" / "P.INI", root / "ABS.INI");
+  fs::create_symlink("REAL/Q.INI", root / "REL.INI");
+  fs::create_directory_symlink("REAL", root / "DIR");
+  fs::create_symlink(outside / "THEIRS.INI", root / "OUT.INI");
+  fs::create_symlink("../outside/THEIRS.INI", root / "UP.INI");
+  fs::create_directory_symlink(outside, root / "OUT");
+  host::emu::World world;
+  world.mapDrive('C', root);
+  struct Case {
+    const char* path;
+    bool ok;
+    fs::path lands;
+  } cases[] = {{"C:\\ABS.INI", true, root / "REAL" / "P.INI"},
+               {"C:\\REL.INI", true, root / "REAL" / "Q.INI"},
+               {"C:\\DIR\\R.INI", true, root / "REAL" / "R.INI"},
+               {"C:\\OUT.INI", false, {}},
+               {"C:\\UP.INI", false, {}},
+               {"C:\\OUT\\THEIRS.INI", false, {}}};
+  for (const auto& c : cases) {
+    std::string why = host::emu::writeProfileInDrive(world, c.path, "Tools", "Toolcount", "1");
+    EXPECT_EQ(why.empty(), c.ok) << c.path << ": " << why;
+    if (c.ok) {
+      EXPECT_EQ(testing::readAll(c.lands), "[Tools]\r\nToolcount=1\r\n") << c.path;
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(root / "ABS.INI"));
+  EXPECT_TRUE(fs::is_symlink(root / "REL.INI"));
+  EXPECT_EQ(testing::readAll(outside / "THEIRS.INI"), "[Tools]\r\nToolcount=7\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
 
 // A full disk shows at the write or at its close: the write is a failure, not a 0-byte file.

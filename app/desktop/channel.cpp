@@ -24,10 +24,11 @@ int EventChannel::openStreams() const {
   return open_;
 }
 
-void EventChannel::publish(std::string scene) {
+void EventChannel::publish(std::string scene, std::string delta) {
   {
     std::lock_guard lock(mutex_);
     scene_ = std::move(scene);
+    delta_ = std::move(delta);
     ++version_;
   }
   changed_.notify_all();
@@ -56,7 +57,10 @@ bool EventChannel::next(std::uint64_t& sent, std::string& message) {
   changed_.wait_for(lock, heartbeat_, [&] { return stopping_ || version_ != sent; });
   if (stopping_) return false;
   // The comment line costs the reader nothing; its write fails once the reader has gone.
-  message = version_ == sent ? std::string(": still here\n\n") : "data: " + scene_ + "\n\n";
+  if (version_ == sent)
+    message = ": still here\n\n";
+  else
+    message = "data: " + (sent != 0 && sent + 1 == version_ && !delta_.empty() ? delta_ : scene_) + "\n\n";
   sent = version_;
   return true;
 }

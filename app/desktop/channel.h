@@ -20,15 +20,17 @@ class EventChannel {
   std::shared_ptr<Slot> open();
   int openStreams() const;
 
-  // A new scene for every stream.
-  void publish(std::string scene);
+  // A new scene for every stream: SCENE whole, and DELTA what changed from the one before it
+  // ("" when there is none to send).
+  void publish(std::string scene, std::string delta = {});
   // Ends every stream; open() gives nothing from then on.
   void stop();
   std::string scene() const;
   std::uint64_t version() const;
 
-  // What a stream that has sent version SENT sends next: the scene once it changes, a comment
-  // after a heartbeat without change; false once the channel stops.
+  // What a stream that has sent version SENT sends next once the scene changes: the change alone
+  // to a stream that sent the version before, else the whole scene (a stream's first message is
+  // always whole); a comment after a heartbeat without change; false once the channel stops.
   bool next(std::uint64_t& sent, std::string& message);
 
  private:
@@ -36,7 +38,7 @@ class EventChannel {
   const std::chrono::milliseconds heartbeat_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::string scene_;
+  std::string scene_, delta_;
   std::uint64_t version_ = 0;
   int open_ = 0;
   bool stopping_ = false;

@@ -11,6 +11,7 @@ namespace vantorix::app {
 
 namespace fs = std::filesystem;
 using host::emu::DialogKind;
+using host::emu::EffectKind;
 using nlohmann::json;
 
 namespace {
@@ -57,17 +58,7 @@ bool offered(const std::string& name) {
 
 Desk::Desk(Session& session, std::ostringstream& out, std::string world, std::string extra)
     : s_(session), h_(session.host()), out_(out), writer_(std::move(world)), extra_(std::move(extra)) {
-  h_.recorder().addSink([this, lastDock = std::string()](const host::emu::Effect& e) mutable {
-    writer_.effect(e);
-    // A dock that leaves the toolbar where it was changes nothing on the page.
-    if (auto d = e.as<host::emu::effect::Dock>()) {
-      std::string where =
-          std::to_string(d->x) + " " + std::to_string(d->y) + " " + std::to_string(d->w) + " " + std::to_string(d->h);
-      if (where == lastDock) return;
-      lastDock = where;
-    }
-    changed_ = true;
-  });
+  h_.recorder().addSink([this](const host::emu::Effect& e) { writer_.effect(e); });
 }
 
 bool Desk::open(std::string& why) {
@@ -76,17 +67,10 @@ bool Desk::open(std::string& why) {
   return f.status == 200 && f.reason.empty();
 }
 
-bool Desk::changed() {
-  bool c = changed_;
-  changed_ = false;
-  return c;
-}
-
 void Desk::drain() {
   std::string s = out_.str();
   if (s.empty()) return;
   out_.str("");
-  changed_ = true;
   if (cut_ == std::string::npos) transcript_ += s;
   // The page shows the last lines.
   partial_ += s;
@@ -104,7 +88,6 @@ void Desk::waitTo(std::int64_t t) {
 
 void Desk::end(const std::string& why) {
   notice_ = why;
-  changed_ = true;
   if (writer_.ended()) return;
   writer_.end("");
   cut_ = transcript_.size();

@@ -47,8 +47,6 @@ class Desk {
   const std::deque<std::string>& lastLines() const { return lines_; }
   // Why the last line did not play to its end ("" when it did); shown on the page.
   const std::string& notice() const { return notice_; }
-  // Something was printed or noticed since the last call.
-  bool changed();
 
  private:
   // The gesture's line, or "" when it plays none; a reason in WHY when it is refused.
@@ -73,7 +71,6 @@ class Desk {
   std::deque<std::string> lines_;
   std::string partial_;  // a transcript line not ended yet
   std::string notice_;
-  bool changed_ = true;
   int played_ = 0;
   std::size_t nestedTurns_ = 0;
   std::string extra_;
@@ -84,6 +81,7 @@ class Desk {
     std::uint32_t window = 0;
     host::emu::Point at;
     bool shift = false;
+    bool holding = false;  // played as "hold NAME": the up is "release"
   } down_;
   int opened_ = 0;
 };

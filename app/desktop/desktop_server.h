@@ -117,11 +117,12 @@ class DesktopServer {
 
   // Host thread only.
   std::optional<std::chrono::steady_clock::time_point> pendingSince_;  // an input's arrival
-  bool dirty_ = true;
+  SceneTracker scene_;
 
   // Shared with the server's threads.
   std::mutex mutex_;
   std::deque<double> latencies_;  // ms from an input's arrival to the scene it changed
+  std::deque<double> stills_;     // ms from an input's arrival to knowing it changed nothing
   std::map<std::string, std::string> pictures_;
 };
 

@@ -99,14 +99,42 @@ Node* buttonOf(Node* hit) {
   return nullptr;
 }
 
+// The named keys of the host's keystroke notation that the page types: a literal "%" (which
+// alone holds Alt down) and the braces themselves.
+constexpr std::string_view kBracedKeys[] = {"{%}", "{{}", "{}}"};
+
+// Why TEXT is no keystroke string the host knows, or "".
+std::string badKeys(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '%') {
+      if (i + 1 >= text.size()) return "a \"%\" at the end holds Alt down with no key";
+      i += 2;
+      continue;
+    }
+    if (text[i] == '}') return "a \"}\" is typed as {}}";
+    if (text[i] != '{') {
+      ++i;
+      continue;
+    }
+    auto known = std::find_if(std::begin(kBracedKeys), std::end(kBracedKeys),
+                              [&](std::string_view k) { return text.substr(i, k.size()) == k; });
+    if (known == std::end(kBracedKeys)) {
+      std::string_view rest =
+          text.substr(i, text.find('}', i) == std::string_view::npos ? text.size() - i : text.find('}', i) - i + 1);
+      return "the host has no key " + std::string(rest);
+    }
+    i += known->size();
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string Desk::reaching(const std::string& named, Point p, const std::string& pointWord) {
   if (!named.empty())
     if (auto aim = s_.aimOf(named)) {
       Window* w = h_.desktop().windowAt(p);
-      if (h_.desktop().windowAt(*aim) == w && reached(h_.pointer().objectAt(*aim)) == reached(h_.pointer().objectAt(p)))
-        return named;
+      if (h_.desktop().windowAt(*aim) == w && reached(h_.pointer().objectAt(*aim)) == reached(h_.pointer().objectAt(p))) return named;
     }
   return pointWord + " " + at(p);
 }
@@ -116,9 +144,7 @@ std::string Desk::moveLine(Point p) {
   // form's object, or another window (a window other than a form hears no object).
   Window* w = h_.desktop().windowAt(p);
   Window* was = h_.desktop().windowAt(h_.pointer().at());
-  auto under = [&](Window* in, Point q) -> const Node* {
-    return in && in->def ? reached(h_.pointer().objectAt(q)) : nullptr;
-  };
+  auto under = [&](Window* in, Point q) -> const Node* { return in && in->def ? reached(h_.pointer().objectAt(q)) : nullptr; };
   if (w == was && under(w, p) == under(was, h_.pointer().at())) return {};
   if (!w) return "leave";
   std::string named;
@@ -132,7 +158,7 @@ std::string Desk::dialogLine(Window& d, Node* hit) {
   if (!b) return {};
   const std::string& label = b->label;
   const auto& request = d.dialog->request;
-  switch (request.kind) {
+  switch (static_cast<DialogKind>(request.kind)) {
     case DialogKind::MsgQuestion:
       return "answer " + quoteHost(label);
     case DialogKind::Popup:
@@ -181,8 +207,10 @@ std::string Desk::upLine(Point p) {
     const Point corner = host::emu::formPoint(*w, {std::min(from.x, p.x), std::min(from.y, p.y)});
     return "drag-select " + title + " " + at(corner) + " " + num(std::abs(dx)) + " " + num(std::abs(dy));
   }
-  // Anywhere else a press is a click where the button went down.
+  // Anywhere else a press is a click where the button went down; a button fires only when the
+  // release is over it too.
   Node* hit = h_.pointer().objectAt(from);
+  if (Node* b = buttonOf(hit); b && (h_.desktop().windowAt(p) != w || buttonOf(h_.pointer().objectAt(p)) != b)) return {};
   if (w->dialog && !h_.desktop().blocked(*w))
     if (std::string line = dialogLine(*w, hit); !line.empty()) return line;
   return reaching(w->def ? namedOn(hit, false) : std::string(), from, "click-at");
@@ -195,15 +223,18 @@ std::string Desk::rightLine(Point p) {
 
 namespace {
 // The gestures the page sends, by the name it gives them.
-enum class Gesture { Move, Leave, Down, Up, Right, Type, Keys, AppWindow, Raise, Close, Open };
+enum class Gesture { Move, Leave, Down, Up, Right, Type, Keys, AppWindow, Raise, Close, Open, Press, Tab, OpenToolbar };
 struct GestureName {
   std::string_view name;
   Gesture gesture;
 };
-constexpr GestureName kGestures[] = {
-    {"move", Gesture::Move},   {"leave", Gesture::Leave}, {"down", Gesture::Down}, {"up", Gesture::Up},
-    {"right", Gesture::Right}, {"type", Gesture::Type},   {"keys", Gesture::Keys}, {"app-window", Gesture::AppWindow},
-    {"raise", Gesture::Raise}, {"close", Gesture::Close}, {"open", Gesture::Open}};
+constexpr GestureName kGestures[] = {{"move", Gesture::Move},   {"leave", Gesture::Leave},
+                                     {"down", Gesture::Down},   {"up", Gesture::Up},
+                                     {"right", Gesture::Right}, {"type", Gesture::Type},
+                                     {"keys", Gesture::Keys},   {"app-window", Gesture::AppWindow},
+                                     {"raise", Gesture::Raise}, {"close", Gesture::Close},
+                                     {"open", Gesture::Open},   {"press", Gesture::Press},
+                                     {"tab", Gesture::Tab},     {"open-toolbar", Gesture::OpenToolbar}};
 }  // namespace
 
 // Each gesture with the line it becomes.
@@ -222,7 +253,8 @@ std::string Desk::lineOf(const json& g, std::string& why) {
   switch (named->gesture) {
     case Gesture::Move: {
       if (!f.point(p)) return bad(f.why());
-      return down_.held ? std::string() : moveLine(p);  // a drag is one gesture, written at its end
+      // A drag is one gesture, written at its end; a held button hears where the pointer goes.
+      return down_.held && !down_.holding ? std::string() : moveLine(p);
     }
     case Gesture::Leave:
       return h_.desktop().windowAt(h_.pointer().at()) ? "leave" : std::string();
@@ -231,12 +263,26 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       if (!f.point(p) || !f.flag("shift", shift)) return bad(f.why());
       Window* w = h_.desktop().windowAt(p);
       if (!w) return bad("nothing lies at " + at(p));
-      down_ = {true, w->id, p, shift};
+      if (h_.pointer().leftHeld()) return bad("the left button is down already");
+      down_ = {true, w->id, p, shift, false};
+      // A form's button is held down as the host shows it, pushed in, until the release.
+      if (w->def && !h_.desktop().blocked(*w))
+        if (Node* b = buttonOf(h_.pointer().objectAt(p))) {
+          const std::string press = "press " + quoteHost(b->callName());
+          if (reaching(press, p, "") == press) {
+            down_.holding = true;
+            return "hold " + quoteHost(b->callName());
+          }
+        }
       return {};
     }
     case Gesture::Up: {
       if (!f.point(p)) return bad(f.why());
       if (!down_.held) return bad("no button went down");
+      if (down_.holding) {
+        down_ = {};
+        return h_.pointer().leftHeld() ? "release" : std::string();
+      }
       std::string line = upLine(p);
       down_ = {};
       return line;
@@ -257,6 +303,8 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       std::string text;
       if (!f.text("text", text)) return bad(f.why());
       if (text.empty()) return bad("text must hold a key");
+      if (std::string wrong = badKeys(text); !wrong.empty()) return bad(wrong);
+      if (h_.desktop().modal()) return bad("a dialog is open: its buttons are pressed, not typed to");
       return "keys " + quoteAlways(text);
     }
     case Gesture::AppWindow: {
@@ -293,6 +341,41 @@ std::string Desk::lineOf(const json& g, std::string& why) {
         title.replace(title.find('#'), 1, std::to_string(++opened_));
       } while (h_.desktop().find(title));
       return std::string(it->command) + " " + quoteAlways(title) + std::string(it->mode);
+    }
+    case Gesture::Press: {
+      // A button the page shows, pressed from the keyboard: a dialog's (its answer), else a
+      // form's button that the pointer could reach.
+      std::string name;
+      if (!f.text("name", name)) return bad(f.why());
+      if (h_.pointer().leftHeld()) return bad("the left button is held");
+      if (Window* d = h_.desktop().modal()) {
+        Node* b = buttonOf(h_.findObject(*d, name));
+        std::string line = b && b->visible ? dialogLine(*d, b) : std::string();
+        if (line.empty()) return bad("the open dialog has no button " + quote(name));
+        return line;
+      }
+      for (Window* w : h_.desktop().stack())
+        if (w->def)
+          if (Node* b = h_.findObject(*w, name); b && b->kind == host::ObjectKind::Button) {
+            const std::string press = "press " + quoteHost(b->callName());
+            if (!s_.aimOf(press)) return bad("the button " + quote(name) + " is not shown");
+            return press;
+          }
+      return bad("no button " + quote(name) + " is shown");
+    }
+    case Gesture::Tab: {
+      host::Twips n = 0;
+      if (!f.twips("n", n, 1) || n > 4) return bad("n must be a tab's number, 1 to 4");
+      if (h_.desktop().modal()) return bad("a dialog is open");
+      const std::string line = "tab " + num(n);
+      if (!s_.aimOf(line)) return bad("tab " + num(n) + " is not shown");
+      return line;
+    }
+    case Gesture::OpenToolbar: {
+      if (h_.desktop().modal()) return bad("a dialog is open");
+      for (Window* w : h_.desktop().stack())
+        if (w->def && host::emu::equalsNoCase(w->name(), "VANTORIX")) return bad("the toolbar is open already");
+      return "open-toolbar";
     }
   }
   return {};

@@ -99,8 +99,12 @@ std::vector<std::int64_t> SessionWriter::waitTo(Host& h, std::int64_t t) {
 void SessionWriter::line(Host& h, const std::string& text) {
   if (full_) return;
   flush(h);
-  if (body_.size() > kLongestRecording) {
-    end("# The recording stopped here: it had grown to " + std::to_string(kLongestRecording >> 20) + " MiB.");
+  // The line that would take it past the limit is not written, and room is kept for the note
+  // that says so: no recording is longer.
+  const std::string full =
+      "# The recording stopped here: it had grown to " + std::to_string(kLongestRecording >> 20) + " MiB.";
+  if (body_.size() + text.size() + full.size() + 2 > kLongestRecording) {
+    end(full);
     return;
   }
   body_ += text + "\n";

@@ -238,7 +238,6 @@ void DesktopServer::route() {
     auto arrived = std::chrono::steady_clock::now();
     Failure f = onHost([this, j = std::move(*j), arrived](std::promise<Failure>& answer) {
       pendingSince_ = arrived;
-      dirty_ = true;
       desk_.take(j, [&answer](Failure told) { answer.set_value(std::move(told)); });
     });
     res.status = f.status;
@@ -312,6 +311,7 @@ void DesktopServer::route() {
     j["version"] = events_.version();
     std::lock_guard lock(mutex_);
     j["latencies"] = latencies_;
+    j["still"] = stills_;
     res.set_content(j.dump(), "application/json");
   });
 }

@@ -111,24 +111,17 @@ std::string openBrowser(const std::string& address, fs::path& opener) {
 }  // namespace
 
 void DesktopServer::publish() {
-  // Only an input or an effect changes what the page shows; an idle tick that docks the toolbar
-  // where it was costs no scene.
-  if (desk_.changed()) dirty_ = true;
-  if (!dirty_) return;
-  dirty_ = false;
-  std::string scene = sceneJson(h_, desk_.lastLines(), desk_.notice());
-  if (scene == events_.scene()) {
-    pendingSince_.reset();
-    return;
-  }
-  events_.publish(std::move(scene));
+  // Every turn takes the scene; a turn that changed nothing (most pointer moves, an idle tick
+  // that docks the toolbar where it was) costs a compare of keys and sends nothing.
+  bool changed = scene_.take(h_, desk_.lastLines(), desk_.notice());
+  if (changed) events_.publish(scene_.whole(), scene_.delta());
+  if (!pendingSince_) return;
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *pendingSince_).count();
+  pendingSince_.reset();
   std::lock_guard lock(mutex_);
-  if (pendingSince_) {
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *pendingSince_).count();
-    latencies_.push_back(ms);
-    if (latencies_.size() > kLatencies) latencies_.pop_front();
-    pendingSince_.reset();
-  }
+  auto& kept = changed ? latencies_ : stills_;
+  kept.push_back(ms);
+  if (kept.size() > kLatencies) kept.pop_front();
 }
 
 int DesktopServer::serve() {
@@ -185,11 +178,9 @@ int DesktopServer::serve() {
       more = false;  // stopped while a dialog waited: the handlers that waited have unwound
     } catch (const host::HostError& e) {
       *o_.err << "vantorix: host error: " << e.what() << "\n";
-      dirty_ = true;
     } catch (const std::exception& e) {
       // A library's failure inside one input ends that input, never the desktop.
       *o_.err << "vantorix: internal error: " << printable(e.what()) << "\n";
-      dirty_ = true;
     }
   }
   events_.stop();

@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "app/draw/fonts.h"
+#include "app/draw/png.h"
 #include "host/emu/code_page.h"
 #include "host/emu/designer.h"
 
@@ -555,10 +557,26 @@ Surface surfaceOf(const Image& image) {
 }
 
 bool writeSurface(cairo_surface_t* surface, const std::filesystem::path& png, std::string& error) {
-  errno = 0;
-  if (cairo_status_t st = cairo_surface_write_to_png(surface, png.c_str()); st != CAIRO_STATUS_SUCCESS) {
-    // cairo says only that the stream failed; the system's reason is more use.
-    error = "cannot write " + png.string() + ": " + (errno != 0 ? std::strerror(errno) : cairo_status_to_string(st));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(png.c_str(), "wb"), std::fclose);
+  if (!f) {
+    error = "cannot write " + png.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  int failed = 0;
+  auto put = [&](std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size()) return true;
+    failed = errno;
+    return false;
+  };
+  std::string why;
+  bool written = writeRgbPng(surface, put, why);
+  if (written && std::fclose(f.release()) != 0) {
+    failed = errno;
+    written = false;
+  }
+  if (!written) {
+    // The system's reason where there is one: it says more than the encoder's.
+    error = "cannot write " + png.string() + ": " + (failed ? std::strerror(failed) : why);
     return false;
   }
   return true;
@@ -628,20 +646,16 @@ bool readPng(const std::filesystem::path& png, Image& image, std::string& error)
   return true;
 }
 
-namespace {
-cairo_status_t appendTo(void* closure, const unsigned char* bytes, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-}  // namespace
-
 std::string windowPng(const host::emu::Window& window, const DrawOptions& options, std::string& error) {
   Surface surface = drawSurface(window, options, error);
   if (!surface) return {};
-  std::string out;
-  if (cairo_status_t st = cairo_surface_write_to_png_stream(surface.get(), appendTo, &out);
-      st != CAIRO_STATUS_SUCCESS) {
-    error = std::string("cannot encode the picture: ") + cairo_status_to_string(st);
+  std::string out, why;
+  auto put = [&out](std::string_view b) {
+    out.append(b);
+    return true;
+  };
+  if (!writeRgbPng(surface.get(), put, why)) {
+    error = "cannot encode the picture: " + why;
     return {};
   }
   return out;

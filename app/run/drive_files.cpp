@@ -1,21 +1,17 @@
 #include "app/run/drive_files.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cstring>
-#include <deque>
 #include <utility>
 #include <system_error>
 #include <vector>
 
 #include "app/run/lexer.h"
+#include "host/emu/drive_open.h"
 
 namespace vantorix::app {
 
@@ -38,8 +34,6 @@ std::vector<std::string> prefixes(const std::string& canonical) {
 }
 std::string sysReason() { return reasonOf(std::error_code(errno, std::system_category())); }
 
-constexpr int kMostLinks = 40;  // as the kernel's walk: a longer chain is taken for a loop
-
 // A descriptor closed when it goes.
 struct Fd {
   int fd = -1;
@@ -55,88 +49,7 @@ struct Fd {
   int release() { return std::exchange(fd, -1); }
 };
 
-std::vector<std::string> partsOf(const fs::path& rel) {
-  std::vector<std::string> out;
-  for (const auto& p : rel) out.push_back(p.string());
-  return out;
-}
-
-// The walk for a kernel without openat2, or where it refused a link it does not follow (an
-// absolute one): one component at a time from a descriptor, never following a link by name, so
-// what is opened is what the walk saw. A link is read and its target walked in its place; one
-// that climbs above the drive's folder or names a place outside it is refused.
-int walkBeneath(int rootFd, const fs::path& rootReal, const fs::path& rel, int flags, std::string& why) {
-  std::vector<Fd> stack;
-  stack.emplace_back(::dup(rootFd));
-  if (stack.back().fd < 0) return why = sysReason(), -1;
-  std::deque<std::string> todo;
-  for (auto& p : partsOf(rel)) todo.push_back(p);
-  int links = 0;
-  const char* out = "the path leads through a link out of its drive";
-  while (!todo.empty()) {
-    std::string part = todo.front();
-    todo.pop_front();
-    if (part.empty() || part == "." || part == "/") continue;
-    if (part == "..") {
-      if (stack.size() == 1) return why = out, -1;
-      stack.pop_back();
-      continue;
-    }
-    int at = stack.back().fd;
-    if (!todo.empty()) {
-      int fd = ::openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd >= 0) {
-        stack.emplace_back(fd);
-        continue;
-      }
-      if (errno != ENOTDIR) return why = sysReason(), -1;
-    } else {
-      int fd = ::openat(at, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0) return fd;
-      if (errno != ELOOP && errno != ENOTDIR) return why = sysReason(), -1;
-    }
-    char buf[PATH_MAX];
-    ssize_t n = ::readlinkat(at, part.c_str(), buf, sizeof buf);
-    if (n < 0) return why = errno == EINVAL ? "a file is in the way of a folder" : sysReason(), -1;
-    if (++links > kMostLinks) return why = "the path goes round a loop of links", -1;
-    fs::path target(std::string(buf, static_cast<std::size_t>(n)));
-    if (target.is_absolute()) {
-      fs::path t = target.lexically_normal();
-      auto [r, _] = std::mismatch(rootReal.begin(), rootReal.end(), t.begin(), t.end());
-      if (r != rootReal.end()) return why = out, -1;
-      target = t.lexically_relative(rootReal);
-      stack.resize(1);
-    }
-    auto tp = partsOf(target);
-    todo.insert(todo.begin(), tp.begin(), tp.end());
-  }
-  // The drive's folder itself.
-  if (flags & (O_WRONLY | O_RDWR | O_CREAT)) return why = "the path names the drive's folder", -1;
-  return ::openat(stack.back().fd, ".", flags | O_CLOEXEC);
-}
-
-int openBeneath(const host::emu::World& world, const std::string& canonical, const fs::path& real, int flags,
-                std::string& why) {
-  auto root = world.driveFolder(canonical[0]);
-  if (!root) return why = world.whyNot(canonical), -1;
-  std::error_code ec;
-  fs::path rootReal = fs::canonical(*root, ec);
-  if (ec) return why = reasonOf(ec), -1;
-  Fd rootFd(::open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (rootFd.fd < 0) return why = sysReason(), -1;
-  fs::path rel = real.lexically_relative(*root);
-  if (rel.empty() || *rel.begin() == "..") return why = "the path lies on no drive", -1;
-  if (rel == ".") rel = ".";
-  open_how how{};
-  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-  how.mode = (flags & O_CREAT) ? 0666 : 0;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  long fd = ::syscall(SYS_openat2, rootFd.fd, rel.c_str(), &how, sizeof how);
-  if (fd >= 0) return static_cast<int>(fd);
-  // EXDEV: a link leads out, or is absolute (perhaps to inside); the walk tells which.
-  if (errno != ENOSYS && errno != EXDEV && errno != ELOOP && errno != EPERM) return why = sysReason(), -1;
-  return walkBeneath(rootFd.fd, rootReal, rel, flags, why);
-}
+using host::emu::openBeneath;
 
 }  // namespace
 

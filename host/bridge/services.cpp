@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "host/dialogs.h"
+#include "host/emu/drive_open.h"
 #include "host/emu/host.h"
 #include "host/profile/profile_file.h"
 
@@ -125,7 +126,14 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
     h.setLastError("Cannot write " + path + ": " + out);
     ok = false;
   }
-  ok = ok && profile::writeProfileString(*real, section, key, value);
+  // The write itself is made from a descriptor on the file's folder, opened beneath the drive's,
+  // so a folder swapped for a link out after the check above cannot lead it out.
+  if (ok) {
+    if (std::string why = emu::writeProfileInDrive(h.world(), path, section, key, value); !why.empty()) {
+      h.setLastError("Cannot write " + path + ": " + why);
+      ok = false;
+    }
+  }
   // Only a write that succeeded is "wrote"; a failed one has a kind of its own.
   effect::Wrote wrote{
       .file = path, .section = std::string(section), .key = std::string(key), .value = std::string(value), .ok = ok};

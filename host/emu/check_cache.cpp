@@ -3,7 +3,10 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
-#include <openssl/evp.h>
+// The digest function itself, not the provider API: EVP_sha256() loads the default provider and
+// builds its name tables first, which cost every process more than the digest of the module.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,10 +167,9 @@ void dropOldest(const fs::path& dir) {
 }  // namespace
 
 Digest sha256(std::string_view bytes) {
+  static_assert(sizeof(Digest) == SHA256_DIGEST_LENGTH);
   Digest d{};
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), d.data(), &size, EVP_sha256(), nullptr) != 1 || size != d.size())
-    d.fill(0);
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), d.data());
   return d;
 }
 

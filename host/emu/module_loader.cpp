@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
 #include <string_view>
 
 #include "host/emu/module_file.h"
@@ -18,9 +20,28 @@ struct Module {
   void* handle = nullptr;
 };
 
+// Every version this process has loaded, by the digest of its bytes, with the mapping of its
+// copy. A module is never unloaded, so the same bytes met again (at another path, by another
+// host: a fresh drive for each session) take the module loaded from them before rather than a
+// copy of their own, and a process keeps one copy of each version however many sessions it runs.
+struct Version {
+  ModuleLoader::Loaded loaded;
+  std::string_view image;
+};
+std::mutex gVersionsMutex;
+std::map<Digest, Version>& versions() {
+  static auto* v = new std::map<Digest, Version>;  // never destroyed: its modules outlive main
+  return *v;
+}
+
 }  // namespace
 
 ModuleLoader::~ModuleLoader() = default;
+
+void forgetLoadedVersions() {
+  std::lock_guard lock(gVersionsMutex);
+  versions().clear();
+}
 
 std::optional<ModuleLoader::Loaded> ModuleLoader::load(const fs::path& file, std::string& why) {
   std::error_code ec;
@@ -39,6 +60,12 @@ std::optional<ModuleLoader::Loaded> ModuleLoader::load(const fs::path& file, std
   if (std::string bad = checkModuleBytes(bytes); !bad.empty()) {
     why = "not a form module (" + bad + ")";
     return std::nullopt;
+  }
+  std::lock_guard lock(gVersionsMutex);
+  if (auto it = versions().find(digest); it != versions().end()) {
+    known.image = it->second.image;
+    known.loaded = it->second.loaded;
+    return known.loaded;
   }
 
   const std::string name = file.filename().string();
@@ -78,10 +105,10 @@ std::optional<ModuleLoader::Loaded> ModuleLoader::load(const fs::path& file, std
     ::munmap(const_cast<char*>(image.data()), image.size());
     return std::nullopt;
   }
-  // The older version's bytes stay in its module's own mappings; only the compare used these.
-  if (!known.image.empty()) ::munmap(const_cast<char*>(known.image.data()), known.image.size());
+  // The image stays mapped with its version: it shares the module's own pages.
   known.image = image;
   known.loaded = Loaded{std::make_shared<Module>(Module{opened->handle}), opened->definition};
+  versions()[digest] = Version{*known.loaded, image};
   return known.loaded;
 }
 

@@ -4,7 +4,8 @@
 // before; new bytes are checked, copied where nothing can change them, and loaded first in a
 // checker process of their own (unless a checker of this build passed the same bytes before),
 // so that a damaged module that kills the dynamic loader kills the checker and not the host. A
-// module, once loaded, stays loaded for the life of the process, whatever happens to its file.
+// module, once loaded, stays loaded for the life of the process, whatever happens to its file,
+// and the same bytes met again in the process (at any path, by any host) take that module.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -39,5 +40,9 @@ class ModuleLoader {
   };
   std::map<std::string, Known> known_;  // by absolute path
 };
+
+// Forgets which versions this process has loaded (they stay mapped): the next load of any bytes
+// makes a copy of its own, as a new process would. For tests in which a loader stands for one.
+void forgetLoadedVersions();
 
 }  // namespace host::emu

@@ -309,27 +309,40 @@ bool writeProfileString(const std::filesystem::path& file, std::string_view sect
   if (isBareName(file) || !canWriteProfileEntry(section, key, value)) return false;
   const auto target = writeTarget(file);
   if (!target || !target->has_filename()) return false;
-  const std::filesystem::path folder = target->parent_path();
-  const std::string name = target->filename().string();
+  UniqueFd dir(::open(target->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir.valid() && writeProfileStringIn(dir.get(), target->filename().string(), section, key, value, lockWait);
+}
+
+bool writeProfileStringIn(int folder, std::string_view fileName, std::string_view section, std::string_view key,
+                          std::string_view value, std::chrono::milliseconds lockWait) {
+  const std::string name(fileName);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      !canWriteProfileEntry(section, key, value))
+    return false;
   // Kept beside the file so the rename stays within one file system; a fixed name means a writer
-  // killed mid-way leaves at most one, which the next write reuses.
+  // killed mid-way leaves at most one, which the next write reuses. It is only ever made afresh
+  // (O_EXCL, no link followed) and renamed within FOLDER, so nothing planted there is written through.
   const std::string tempName = "." + name + ".vtbnew";
 
   // The folder is what gets locked: the file itself is replaced by every write, so a lock on it
   // would not be seen by a writer that opened the new one.
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid() || !lockWithin(dir.get(), lockWait)) return false;
+  // The lock belongs to the folder's open file, which the caller keeps: it is given back here.
+  if (!lockWithin(folder, lockWait)) return false;
+  struct Unlock {
+    int fd;
+    ~Unlock() { ::flock(fd, LOCK_UN); }
+  } unlock{folder};
 
   std::string old;
   bool exists = false;
   mode_t mode = 0666;
   {
-    UniqueFd in(::openat(dir.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    UniqueFd in(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (in.valid()) {
       struct stat st {};
       if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
       // No write bit at all is the read-only attribute; that holds even for a privileged user.
-      if ((st.st_mode & 0222) == 0 || ::faccessat(dir.get(), name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+      if ((st.st_mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return false;
       auto contents = readAll(in.get());
       if (!contents) return false;
       old = std::move(*contents);
@@ -343,19 +356,19 @@ bool writeProfileString(const std::filesystem::path& file, std::string_view sect
   const std::string updated = applyProfileWrite(old, section, key, value);
   if (exists && updated == old) return true;
 
-  if (::unlinkat(dir.get(), tempName.c_str(), 0) != 0 && errno != ENOENT) return false;
-  UniqueFd out(::openat(dir.get(), tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (::unlinkat(folder, tempName.c_str(), 0) != 0 && errno != ENOENT) return false;
+  UniqueFd out(::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (!out.valid()) return false;
   const auto discard = [&] {
     out.close();
-    ::unlinkat(dir.get(), tempName.c_str(), 0);
+    ::unlinkat(folder, tempName.c_str(), 0);
     return false;
   };
   if (exists) (void)::fchmod(out.get(), mode);  // keep the old file's bits whatever the umask
   if (!writeAll(out.get(), updated) || ::fsync(out.get()) != 0 || !out.close()) return discard();
-  if (::renameat(dir.get(), tempName.c_str(), dir.get(), name.c_str()) != 0) return discard();
+  if (::renameat(folder, tempName.c_str(), folder, name.c_str()) != 0) return discard();
   // Some file systems cannot sync a folder (EINVAL); the rename is then as durable as they allow.
-  return ::fsync(dir.get()) == 0 || errno == EINVAL;
+  return ::fsync(folder) == 0 || errno == EINVAL;
 }
 
 }  // namespace host::profile

@@ -49,4 +49,10 @@ bool writeProfileString(const std::filesystem::path& file, std::string_view sect
 bool writeProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                         std::string_view value, std::chrono::milliseconds lockWait);
 
+// The same write made in the folder open at descriptor FOLDER (opened for reading), on the file
+// FILENAME inside it (a name, no folder part), which is opened without following a link: every
+// step happens from that descriptor, so where the folder sits cannot change under the write.
+bool writeProfileStringIn(int folder, std::string_view fileName, std::string_view section, std::string_view key,
+                          std::string_view value, std::chrono::milliseconds lockWait);
+
 }  // namespace host::profile
