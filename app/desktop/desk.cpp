@@ -138,9 +138,6 @@ Failure Desk::play(const std::string& line) {
     cut_ = transcript_.size();
   }
   Session::Played r = s_.play(line, ++played_);
-  // A line that waited in a nested loop (a dialog) returns after the loop closed what it showed:
-  // the page is told even when that closing recorded nothing.
-  if (nestedTurns_ != turnsBefore) changed_ = true;
   using R = Session::Played::Result;
   if (r.result == R::Refused && nestedTurns_ == turnsBefore) {
     // Not played, as a run would have stopped before it: neither recorded nor shown.
