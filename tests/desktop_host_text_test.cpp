@@ -196,9 +196,17 @@ TEST(DesktopRecordingEnds, AHostErrorInAHandlerEndsTheRecordingAtItsLine) {
   Saved s = save(d);
   ASSERT_EQ(s.status, 200) << s.body;
   // The recording ends with the line that stopped: nothing after it, the later click neither.
-  const std::string last = "\npress Fail\n";
-  ASSERT_GE(s.session.size(), last.size());
-  EXPECT_EQ(s.session.substr(s.session.size() - last.size()), last) << s.session;
+  // The click is "press Fail", or "hold Fail" and its "release" where the form took the down
+  // as a held button (which depends on whether the form still waited when the down came).
+  auto endsWith = [&](const std::string& last) {
+    return s.session.size() >= last.size() && s.session.compare(s.session.size() - last.size(), last.size(), last) == 0;
+  };
+  const auto hold = s.session.rfind("\nhold Fail\n");
+  EXPECT_TRUE(endsWith("\npress Fail\n") ||
+              (endsWith("\nrelease\n") && hold != std::string::npos &&
+               s.session.find("\npress ", hold) == std::string::npos &&
+               s.session.find("\nhover ", hold) == std::string::npos))
+      << s.session;
   EXPECT_EQ(s.transcript.find("tab-label 3"), std::string::npos) << s.transcript;
   d.stop();  // one host at a time in a process: the bridge talks to the current one
   app::SessionOptions options;
