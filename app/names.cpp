@@ -100,7 +100,7 @@ std::vector<NameRow> objectNames(const std::filesystem::path& addonDir) {
   if (run.code() != kPassed) return rows;
   host::emu::Host& h = run.host();
   Window* toolbar = nullptr;
-  for (Window* w : h.windows())
+  for (Window* w : h.desktop().desktopList())
     if (w->def && w->palette) toolbar = w;
   if (!toolbar) return rows;
   // The tabs, by the label each shows.
@@ -126,7 +126,7 @@ std::vector<NameRow> objectNames(const std::filesystem::path& addonDir) {
   std::vector<NameRow> about;
   SessionOptions ao = o;
   ao.afterLine = [&](const SessionLine& line, host::emu::Host& host) {
-    Window* w = line.words[0].text == "expect" ? host.findWindow("About") : nullptr;
+    Window* w = line.words[0].text == "expect" ? host.desktop().find("About") : nullptr;
     if (!w || !about.empty()) return;
     for (const auto& box : w->page->children) {
       about.push_back({"About", "", box->callName(), kindOf(*box), ""});

@@ -28,6 +28,7 @@
 #include "app/run/session.h"
 #include "host/dialogs.h"
 #include "host/emu/access.h"
+#include "host/emu/designer.h"
 #include "host/emu/host.h"
 #include "host/emu/module_loader.h"
 #include "host/forms.h"
@@ -75,7 +76,7 @@ class Desktop {
     for (int i = 0; i < windows; ++i)
       h.openWindow(title("Form", ".FSL", i), host::emu::WindowKind::Form, host::emu::Mode::Design);
     if (reportOnTop) h.openWindow(title("Report", ".RSL", 7), host::emu::WindowKind::Report, host::emu::Mode::Design);
-    for (Window* w : h.windows())
+    for (Window* w : h.desktop().desktopList())
       if (w->def && w->title == "VANTORIX") toolbar_ = w;
   }
   Host& host() { return session_->host(); }
@@ -179,7 +180,7 @@ std::vector<Step> steps() {
   out.push_back({"DockTickFloor", [] {
                    auto d = std::make_shared<Desktop>(0);
                    auto bare = bareToolbar(*d);
-                   Window* w = d->host().openDefinition(*bare, ":VTB:BARE");
+                   Window* w = d->host().forms().openDefinition(*bare, ":VTB:BARE");
                    host::Form f = host::emu::Access::form(w->id);
                    host::UIObject record = f.self().object("tab1").first();
                    f.on("", host::EventKind::Timer, [record, f](host::UIObject, host::Event&) mutable {
@@ -203,7 +204,7 @@ std::vector<Step> steps() {
   out.push_back({"ZoomTickFloor", [] {
                    auto d = std::make_shared<Desktop>(1, "menu \"400 %\" checked\n");
                    auto bare = bareToolbar(*d);
-                   Window* w = d->host().openDefinition(*bare, ":VTB:BARE");
+                   Window* w = d->host().forms().openDefinition(*bare, ":VTB:BARE");
                    host::Form f = host::emu::Access::form(w->id);
                    f.on("tabBox3.ZoomButton", host::EventKind::Timer, [](host::UIObject self, host::Event&) {
                      for (const char* z : {"25 %", "50 %", "100 %", "200 %", "400 %"})
@@ -217,7 +218,8 @@ std::vector<Step> steps() {
   // Opening the toolbar with a profile of six tools and the tab table, then closing it.
   out.push_back({"OpenToolbar", [] {
                    auto d = std::make_shared<Desktop>(1, kSixTools);
-                   return std::function<void()>([d] { d->host().closeWindow(*d->host().openForm(":VTB:VANTORIX")); });
+                   return std::function<void()>(
+                       [d] { d->host().closeWindow(*d->host().forms().openForm(":VTB:VANTORIX")); });
                  }});
   // The host's part of that: the name resolved to its file, the file looked at and its module
   // loaded (already loaded: the file read and compared with it), the same form from the same
@@ -229,15 +231,15 @@ std::vector<Step> steps() {
                    auto bare = bareToolbar(*d);
                    auto loader = std::make_shared<host::emu::ModuleLoader>();
                    std::string why;
-                   if (!loader->load(*d->host().realPath(":VTB:VANTORIX.FDL"), why))
+                   if (!loader->load(*d->host().world().resolve(":VTB:VANTORIX.FDL"), why))
                      throw std::runtime_error("the module does not load: " + why);
                    return std::function<void()>([d, bare, loader] {
-                     auto file = d->host().realPath(":VTB:VANTORIX.FDL");
+                     auto file = d->host().world().resolve(":VTB:VANTORIX.FDL");
                      std::error_code ec;
                      benchmark::DoNotOptimize(std::filesystem::is_regular_file(*file, ec));
                      std::string why;
                      auto module = loader->load(*file, why);
-                     Window* w = d->host().openDefinition(*bare, ":VTB:VANTORIX", module->module);
+                     Window* w = d->host().forms().openDefinition(*bare, ":VTB:VANTORIX", module->module);
                      host::Form f = host::emu::Access::form(w->id);
                      host::UIObject self = f.self();
                      for (int i = 0; i < 100; ++i) f.on("tabBox2.Align Left", host::EventKind::MouseEnter, {});
@@ -339,7 +341,7 @@ double layoutPresses(int objects) {
     h.addDesignObject(w, name, "", {(i % 100) * 150, (i / 100) * 60, 120 + i % 7 * 10, 40});
     if (i % 2 == 0) selected.push_back(name);
   }
-  h.select(w, selected);
+  host::emu::selectObjects(w, selected);
   constexpr int kPresses[] = {7203, 150, 7204, 150, 7205, 150, 7203, 150, 7217, 150,
                               7204, 150, 7208, 150, 7203, 150, 7223, 150, 7204, 150};
   const auto start = std::chrono::steady_clock::now();

@@ -178,7 +178,7 @@ void ServerMoveFloor(benchmark::State& state) {
     while (true) {
       cv.wait(lock, [&] { return job || stop; });
       if (stop) return;
-      h.pointTo(*job);
+      h.pointer().pointTo(*job);
       job.reset();
       auto s0 = std::chrono::steady_clock::now();
       changedNow = scene.take(h, lines, "");
@@ -248,15 +248,15 @@ void LineVsHostCall(benchmark::State& state) {
     for (int x : xs) {
       // The bare call there and back, then the same move through the desk, which plays a line
       // only where what lies under the point changes.
-      const host::emu::Point from = h.pointer();
+      const host::emu::Point from = h.pointer().at();
       auto t0 = std::chrono::steady_clock::now();
-      h.pointTo({x, kRow});
+      h.pointer().pointTo({x, kRow});
       auto t1 = std::chrono::steady_clock::now();
-      h.pointTo(from);
+      h.pointer().pointTo(from);
       auto t2 = std::chrono::steady_clock::now();
       desk.take({{"kind", "move"}, {"x", x}, {"y", kRow}}, [](app::Failure) {});
       auto t3 = std::chrono::steady_clock::now();
-      if (h.pointer().x == x) {  // a line was played: the pointer is where the gesture went
+      if (h.pointer().at().x == x) {  // a line was played: the pointer is where the gesture went
         bare.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         played.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
       }

@@ -251,7 +251,7 @@ class AboutLayout : public ::testing::Test {
     fs::copy_file(fs::path(VTB_ADDON_DIR) / "VANTOABT.FDL", drive.path() / "VANTORIX" / "VANTOABT.FDL");
     h.world().mapDrive('C', drive.path());
     h.world().setAlias("VTB", "C:\\VANTORIX");
-    w = h.openForm(":VTB:VANTOABT");
+    w = h.forms().openForm(":VTB:VANTOABT");
     ASSERT_NE(w, nullptr) << h.lastError();
   }
 
@@ -274,7 +274,7 @@ TEST_F(AboutLayout, WindowAndPage) {
   EXPECT_EQ(w->title, "About");
   EXPECT_FALSE(w->palette);
   EXPECT_TRUE(w->mouseActivate);
-  EXPECT_EQ(h.activeWindow(), w);
+  EXPECT_EQ(h.desktop().active(), w);
   EXPECT_EQ(w->page->r, (Rect{0, 0, 5294, 2880}));
   EXPECT_EQ(w->page->look.fill, host::LightGray);
   // The whole page shows in the window.

@@ -52,7 +52,7 @@ testing::Run playWatched(std::string_view text, Watch watch) {
 }
 
 Window* toolbarWindow(Host& h) {
-  for (Window* w : h.windows())
+  for (Window* w : h.desktop().desktopList())
     if (w->def && w->def->name == "VANTORIX") return w;
   return nullptr;
 }
@@ -473,7 +473,7 @@ press "Deliver Form/Report"
 )",
                          [](const DialogRequest& r, Host& h) {
                            if (r.kind == host::emu::DialogKind::MsgQuestion)
-                             h.setMenuChoice("Com&pile with Debug", false);
+                             h.shownBar().set("Com&pile with Debug", false);
                          });
   ASSERT_EQ(run.code, 0) << run.err << run.out;
   std::size_t at = where(run.out, "dialog msgQuestion");

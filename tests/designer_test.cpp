@@ -35,7 +35,7 @@ class Designer : public ::testing::Test {
  protected:
   Designer() {
     host.recorder().addSink([this](const Effect& e) {
-      if (e.kind == host::emu::EffectKind::Design) effects.push_back(e);
+      if (e.kind() == host::emu::EffectKind::Design) effects.push_back(e);
     });
     host.addDesignObject(w, "A", "", {100, 200, 1000, 300});
     host.addDesignObject(w, "B", "", {400, 900, 600, 500});
@@ -51,7 +51,7 @@ class Designer : public ::testing::Test {
     return *n;
   }
   void run(int action, const std::vector<std::string>& selection) {
-    host.select(w, selection);
+    host::emu::selectObjects(w, selection);
     host.menuActionIn(&w, action);
   }
   static std::vector<std::string> names(const Node& container) {
@@ -78,9 +78,10 @@ class Designer : public ::testing::Test {
     for (auto id : w.selection) s += " sel" + std::to_string(id);
     return s + " nodes" + std::to_string(w.nodes.size());
   }
-  std::vector<std::string> effectObjects(std::size_t i) {
-    return std::get<std::vector<std::string>>(*effects.at(i).find("objects"));
+  const host::emu::effect::Design& design(std::size_t i) const {
+    return *effects.at(i).as<host::emu::effect::Design>();
   }
+  std::vector<std::string> effectObjects(std::size_t i) const { return design(i).objects; }
 
   Host host;
   Window& w = host.openWindow("Form : A", WindowKind::Form, Mode::Design);
@@ -121,8 +122,8 @@ TEST_F(Designer, AlignAndSizeWorkOnTheSelectionsBoundingBoxAndExtremes) {
     EXPECT_EQ(at("B"), g.b);
     EXPECT_EQ(at("C"), g.c);
     ASSERT_EQ(effects.size(), 1u);
-    EXPECT_EQ(effects[0].str("command"), g.what);
-    EXPECT_EQ(effects[0].str("window"), "Form : A");
+    EXPECT_EQ(design(0).command, g.what);
+    EXPECT_EQ(design(0).window, "Form : A");
     EXPECT_EQ(effectObjects(0), (std::vector<std::string>{"C", "A", "B"}));
   }
 }
@@ -180,14 +181,14 @@ TEST_F(Designer, CommandsThatCannotApplyChangeAndRecordNothing) {
   // One object: nothing to align, size or space against.
   for (int action : {kAlignLeft, kAlignBottom, kMinWidth, kMaxHeight, kSpaceHorz, kSpaceVert}) run(action, {"A"});
   run(kSpaceHorz, {"A", "B"});
-  host.select(w, {});
+  host::emu::selectObjects(w, {});
   EXPECT_EQ(state(), before);
-  EXPECT_TRUE(effects.empty()) << effects.front().str("command");
+  EXPECT_TRUE(effects.empty()) << (effects.empty() ? "" : design(0).command);
 
   Window& running = host.openWindow("Orders", WindowKind::Form, Mode::Run);
   host.addDesignObject(running, "X", "", {0, 0, 10, 10});
   host.addDesignObject(running, "Y", "", {50, 0, 10, 10});
-  host.select(running, {"X", "Y"});
+  host::emu::selectObjects(running, {"X", "Y"});
   host.menuActionIn(&running, kAlignTop);
   host.menuActionIn(&running, kDuplicate);
   EXPECT_EQ(host.findObject(running, "Y")->r.x, 50);
@@ -231,7 +232,7 @@ TEST_F(Designer, UndoPutsBackEveryCommandExactly) {
     if (action == kUndo) continue;
     SCOPED_TRACE(action);
     // Chosen so that every command changes something: B stays out of the restacking.
-    host.select(w, {"C", "A", "Frame", "D"});
+    host::emu::selectObjects(w, {"C", "A", "Frame", "D"});
     std::string before = state();
     effects.clear();
     host.menuActionIn(&w, action);
@@ -240,7 +241,7 @@ TEST_F(Designer, UndoPutsBackEveryCommandExactly) {
     host.menuActionIn(&w, kUndo);
     EXPECT_EQ(state(), before);
     ASSERT_EQ(effects.size(), 2u);
-    EXPECT_EQ(effects[1].str("command"), "Undo");
+    EXPECT_EQ(design(1).command, "Undo");
     EXPECT_EQ(effectObjects(1), effectObjects(0));
   }
 }
@@ -276,7 +277,7 @@ TEST(DesignerHosts, AChangeInOneHostIsNotUndoneInTheNextOneAtTheSameAddress) {
     Window& w = host->openWindow("Form : A", WindowKind::Form, Mode::Design);
     host->addDesignObject(w, "A", "", {100, 0, 10, 10});
     host->addDesignObject(w, "B", "", {300, 0, 10, 10});
-    host->select(w, {"A", "B"});
+    host::emu::selectObjects(w, {"A", "B"});
     return &w;
   };
   host.emplace();
@@ -303,11 +304,11 @@ TEST_F(Designer, NamesAreFoundAfterEveryChangeToTheTree) {
   host.menuActionIn(&w, kUndo);
   EXPECT_EQ(host.findObject(w, "Dee1"), nullptr);
 
-  host.select(w, {"A", "B"});
-  ASSERT_EQ(host::emu::groupSelection(host, w), "");
+  host::emu::selectObjects(w, {"A", "B"});
+  ASSERT_EQ(host::emu::groupSelection(host.recorder(), w), "");
   ASSERT_NE(host.findObject(w, "Group1"), nullptr);
   EXPECT_EQ(node("A").parent, &node("Group1"));
-  ASSERT_EQ(host::emu::ungroupSelection(host, w), "");
+  ASSERT_EQ(host::emu::ungroupSelection(host.recorder(), w), "");
   EXPECT_EQ(host.findObject(w, "Group1"), nullptr);
   EXPECT_EQ(node("A").parent, w.page);
 

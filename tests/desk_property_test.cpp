@@ -105,7 +105,7 @@ class Walk : public host::emu::InputSource {
     if (before_) before_(session_->root());
     desk_ = std::make_unique<app::Desk>(*session_, out_, text, "");
     session_->host().recorder().setQueuedKinds({});
-    session_->host().setInput(this);
+    session_->host().loop().setInput(this);
     if (!desk_->open(why)) return fail("open: " + why);
     try {
       while (step()) {
@@ -137,7 +137,7 @@ class Walk : public host::emu::InputSource {
     auto n = source_(h, taken_++);
     if (n.wait >= 0) {
       log_ += "wait " + std::to_string(n.wait) + "\n";
-      desk_->turn(h.now() + n.wait);
+      desk_->turn(h.loop().now() + n.wait);
       if (observe_) observe_(h, *desk_);
       return true;
     }
@@ -298,7 +298,7 @@ std::optional<Spot> spotNamed(const host::emu::Host& h, std::string_view window,
       for (const auto* p = n; p; p = p->parent) shown = shown && p->visible;
       if (!shown || (n->text != what && n->label != what && n->name != what)) continue;
       // Where a person would aim: the middle of the part that no window above covers.
-      if (auto p = h.aimAt(*w, *n)) return Spot{p->x, p->y, ""};
+      if (auto p = h.pointer().aimAt(*w, *n)) return Spot{p->x, p->y, ""};
       auto r = host::emu::absoluteRect(*n);
       return Spot{w->pos.x + r.x + r.w / 2, w->pos.y + r.y + r.h / 2, ""};
     }

@@ -116,8 +116,8 @@ TEST_F(DrawTest, ADesignWindowShowsItsCaptionSelectionAndGroups) {
   w.page->r = {0, 0, 3000, 1500};
   object("A", {300, 300, 600, 300}, host::White);
   object("B", {1500, 300, 600, 300}, host::White);
-  h.select(w, {"A", "B"});
-  ASSERT_TRUE(host::emu::groupSelection(h, w).empty());
+  host::emu::selectObjects(w, {"A", "B"});
+  ASSERT_TRUE(host::emu::groupSelection(h.recorder(), w).empty());
   Image full = draw();
   // The form lies in a frame of one pixel, below the 270 twips (18 pixels) of the caption.
   EXPECT_EQ(full.width, 200 + 2);
@@ -182,9 +182,9 @@ TEST_F(DrawTest, ADesignWindowShowsItsFormAtTheCheckedZoom) {
     }
     // The pointer on that pixel is on A; the form's twips come back unzoomed.
     host::emu::Point screen{w.pos.x + c.redX * 15, w.pos.y + c.redY * 15};
-    h.pointTo(screen);
-    ASSERT_NE(h.pointed(), nullptr);
-    EXPECT_EQ(h.pointed()->name, "A");
+    h.pointer().pointTo(screen);
+    ASSERT_NE(h.pointer().pointed(), nullptr);
+    EXPECT_EQ(h.pointer().pointed()->name, "A");
     host::emu::Point f = host::emu::formPoint(w, screen);
     EXPECT_EQ(f.x, c.redX * 15 * 100 / c.percent);
     EXPECT_EQ(host::emu::formDistance(w, 300), 300 * 100 / c.percent);
@@ -522,8 +522,8 @@ std::vector<Image> drawnDuring(std::string_view session, int at,
   return images;
 }
 
-const host::emu::Window* toolbarOf(Host& h) { return h.findWindow("VANTORIX"); }
-const host::emu::Window* dialogOf(Host& h) { return h.openDialog(); }
+const host::emu::Window* toolbarOf(Host& h) { return h.desktop().find("VANTORIX"); }
+const host::emu::Window* dialogOf(Host& h) { return h.desktop().modal(); }
 
 // Pixels of COLOUR in the rectangle [x0, x1) x [y0, y1).
 int count(const Image& img, int x0, int y0, int x1, int y1, const std::function<bool(Color)>& is) {

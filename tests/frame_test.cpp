@@ -177,7 +177,7 @@ TEST(Frame, AClosedToolbarsTimerReadsAsTheToolbarLeftIt) {
     app::SessionOptions options;
     options.afterLine = [forgets](const app::SessionLine& line, host::emu::Host& h) {
       if (!forgets || line.words[0].text != "open-toolbar") return;
-      if (host::emu::Window* t = h.findWindow("VANTORIX"))
+      if (host::emu::Window* t = h.desktop().find("VANTORIX"))
         t->form->handlers[static_cast<std::size_t>(host::EventKind::Close)] = {};
     };
     auto run = testing::play("open-toolbar\nclose-toolbar\nexpect timer VANTORIX stopped\n", options);

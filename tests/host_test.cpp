@@ -64,11 +64,9 @@ void expectNamesOfTheirOwn(std::size_t count) {
     E back{};
     EXPECT_TRUE(kindNamed(name, back)) << name;
     EXPECT_EQ(back, k) << name;
-    EXPECT_TRUE(NamedKind<E>(name) == name);
   }
   E none{};
   EXPECT_FALSE(kindNamed("nonsense", none));
-  EXPECT_THROW(NamedKind<E>("nonsense"), std::invalid_argument);
 }
 
 // An object keeps only the handlers bound to it: each kind its own, an unbound kind none, and a
@@ -100,17 +98,17 @@ TEST(Kinds, EveryKindHasANameOfItsOwn) {
 TEST_F(Events, TheFormSeesObjectEventsFirstAsAPreFilter) {
   log(*w->form, EventKind::MouseClick);
   log(*button, EventKind::MouseClick);
-  h.pointTo(*w, middle(*button));
-  h.press();
+  h.pointer().pointTo(*w, middle(*button));
+  h.pointer().press();
   EXPECT_EQ(seen, (std::vector<std::string>{"pre button mouseClick", "button mouseClick"}));
 }
 
 TEST_F(Events, AnUnhandledClickGoesToTheContainerAndPassEventGoesOn) {
   log(*box, EventKind::MouseClick);
-  h.pointTo(*w, middle(*label));
-  h.press();
+  h.pointer().pointTo(*w, middle(*label));
+  h.pointer().press();
   log(*label, EventKind::MouseClick, true);
-  h.press();
+  h.pointer().press();
   EXPECT_EQ(seen, (std::vector<std::string>{"box mouseClick", "label mouseClick", "box mouseClick"}));
 }
 
@@ -119,9 +117,9 @@ TEST_F(Events, EnterAndExitFollowContainment) {
     log(*n, EventKind::MouseEnter);
     log(*n, EventKind::MouseExit);
   }
-  h.pointTo(*w, middle(*label));
-  h.pointTo(*w, middle(*other));
-  h.pointerLeave();
+  h.pointer().pointTo(*w, middle(*label));
+  h.pointer().pointTo(*w, middle(*other));
+  h.pointer().leave();
   EXPECT_EQ(seen,
             (std::vector<std::string>{"box mouseEnter", "button mouseEnter", "label mouseEnter", "label mouseExit",
                                       "button mouseExit", "other mouseEnter", "other mouseExit", "box mouseExit"}));
@@ -129,20 +127,20 @@ TEST_F(Events, EnterAndExitFollowContainment) {
 
 TEST_F(Events, ARefusedMouseDownPressesNothing) {
   log(*button, EventKind::PushButton);
-  h.pointTo(*w, middle(*label));
-  h.press();
+  h.pointer().pointTo(*w, middle(*label));
+  h.pointer().press();
   button->handlers[static_cast<std::size_t>(EventKind::MouseDown)] = [](UIObject, Event& e) {
     e.setErrorCode(userError);
   };
-  h.press();
+  h.pointer().press();
   EXPECT_EQ(seen, (std::vector<std::string>{"button pushButton"}));
 }
 
 TEST_F(Events, AHiddenObjectCannotBeHitOrAimedAt) {
   box->visible = false;
-  EXPECT_FALSE(h.aimAt(*w, *button));
-  h.pointTo(*w, middle(*button));
-  EXPECT_EQ(h.pointed(), w->page);
+  EXPECT_FALSE(h.pointer().aimAt(*w, *button));
+  h.pointer().pointTo(*w, middle(*button));
+  EXPECT_EQ(h.pointer().pointed(), w->page);
 }
 
 TEST_F(Events, TimersFireInOrderOnTheVirtualClock) {
@@ -150,14 +148,14 @@ TEST_F(Events, TimersFireInOrderOnTheVirtualClock) {
   log(*other, EventKind::Timer);
   h.setTimer(*w, *box, 300);
   h.setTimer(*w, *other, 1000);
-  h.advance(299);
+  h.loop().advance(299);
   EXPECT_TRUE(seen.empty());
-  h.advance(1);
-  h.advance(900);
+  h.loop().advance(1);
+  h.loop().advance(900);
   EXPECT_EQ(seen, (std::vector<std::string>{"box timer", "box timer", "box timer", "other timer", "box timer"}));
   h.killTimer(*w, *box);
   seen.clear();
-  h.advance(3000);
+  h.loop().advance(3000);
   EXPECT_EQ(seen, (std::vector<std::string>{"other timer", "other timer", "other timer"}));
 }
 
@@ -190,7 +188,7 @@ TEST(ModuleFiles, ABrokenModuleFileFailsTheOpenWithAReason) {
       Host h;
       h.world().mapDrive('C', root);
       h.world().setAlias("VTB", "C:\\ADDON");
-      EXPECT_EQ(h.openForm(":VTB:VANTORIX"), nullptr) << c.what;
+      EXPECT_EQ(h.forms().openForm(":VTB:VANTORIX"), nullptr) << c.what;
       EXPECT_NE(h.lastError().find(c.reasonHas), std::string::npos) << c.what << ": " << h.lastError();
       EXPECT_NE(h.lastError().find(":VTB:VANTORIX"), std::string::npos) << c.what << ": " << h.lastError();
     }
@@ -210,7 +208,7 @@ TEST(Desktop, PalettesLieAboveTheDocumentsBeforeThemAndListAfterAll) {
     std::string out;
     for (Window* w : h.desktop().stack()) out += w->name();
     out += "|";
-    for (Window* w : h.windows()) out += w->name();
+    for (Window* w : h.desktop().desktopList()) out += w->name();
     return out;
   };
   EXPECT_EQ(names(), "BPA|BAP");
@@ -218,7 +216,7 @@ TEST(Desktop, PalettesLieAboveTheDocumentsBeforeThemAndListAfterAll) {
   EXPECT_EQ(names(), "PAB|ABP");
   h.activate(palette);
   EXPECT_EQ(names(), "PAB|ABP");
-  EXPECT_EQ(h.activeWindow(), &palette);
+  EXPECT_EQ(h.desktop().active(), &palette);
   h.activate(b);
   EXPECT_EQ(names(), "PBA|BAP");
 }
@@ -255,12 +253,12 @@ TEST(Desktop, APressOnACaptionRaisesTheWindow) {
   a.pos = {1000, 1000, 3000, 2000};
   Window& b = h.openWindow("B", WindowKind::Form, Mode::Design);
   b.pos = {2000, 1500, 3000, 2000};
-  ASSERT_EQ(h.activeWindow(), &b);
-  h.pointTo({1500, 1000 - 100});  // A's caption, clear of B
+  ASSERT_EQ(h.desktop().active(), &b);
+  h.pointer().pointTo({1500, 1000 - 100});  // A's caption, clear of B
   EXPECT_TRUE(onCaption(a, 1500, 900));
-  EXPECT_EQ(h.pointed(), nullptr);
-  h.press();
-  EXPECT_EQ(h.activeWindow(), &a);
+  EXPECT_EQ(h.pointer().pointed(), nullptr);
+  h.pointer().press();
+  EXPECT_EQ(h.desktop().active(), &a);
   EXPECT_EQ(h.desktop().stack().front(), &a);
 }
 

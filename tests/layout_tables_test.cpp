@@ -35,7 +35,7 @@ class Toolbar : public ::testing::Test {
     o.closeAtEnd = false;
     session_ = std::make_unique<app::Session>("layout.session", o);
     ASSERT_EQ(session_->run("open-toolbar\n"), 0) << err_.str();
-    for (Window* w : session_->host().windows())
+    for (Window* w : session_->host().desktop().desktopList())
       if (w->def && w->palette) toolbar = w;
     ASSERT_NE(toolbar, nullptr);
   }

@@ -24,7 +24,7 @@ class Opened : public testing::Kept {
   explicit Opened(std::string_view text = "open-toolbar\n", fs::path addon = VTB_ADDON_DIR)
       : testing::Kept(text, withAddon(std::move(addon))) {}
   Window& toolbar() {
-    for (Window* w : host().windows())
+    for (Window* w : host().desktop().desktopList())
       if (w->def && w->title == "VANTORIX") return *w;
     throw std::runtime_error("the toolbar is not open");
   }

@@ -245,7 +245,7 @@ struct TabChange {
 };
 
 const Window* toolbarIn(host::emu::Host& h) {
-  for (Window* w : h.windows())
+  for (Window* w : h.desktop().desktopList())
     if (w->def && w->palette) return w;
   return nullptr;
 }
@@ -274,7 +274,7 @@ TabChange watchTabChange(int from, int to) {
       watching = true;
       t.before = drawn(*toolbarIn(h));
       h.recorder().addSink([&t, &h](const Effect& e) {
-        if (const Window* w = toolbarIn(h)) t.seen.push_back({e.kind.name(), drawn(*w)});
+        if (const Window* w = toolbarIn(h)) t.seen.push_back({host::emu::kindName(e.kind()), drawn(*w)});
       });
     }
   };

@@ -154,7 +154,7 @@ class ModuleLoading : public ::testing::Test {
   }
   void TearDown() override { h.closeAll(); }
   fs::path file() const { return root / "ADDON" / "VANTORIX.FDL"; }
-  Window* open() { return h.openForm(":VTB:VANTORIX"); }
+  Window* open() { return h.forms().openForm(":VTB:VANTORIX"); }
 
   vantorix::testing::TempDir tmp{"vtb-modules"};
   fs::path root = tmp.path();
@@ -183,8 +183,8 @@ TEST_F(ModuleLoading, AModuleRewrittenWhileLoadedKeepsRunningAndTheNextOpenReads
     const FormDefinition* before = w->def;
     rewrite(file(), c.bytes);
     // The open toolbar's timers run its code, pages of it not touched before among them.
-    h.advance(600);
-    ASSERT_EQ(h.window(id), w);
+    h.loop().advance(600);
+    ASSERT_EQ(h.desktop().window(id), w);
     Window* again = open();
     if (c.reasonHas) {
       EXPECT_EQ(again, nullptr);
@@ -196,7 +196,7 @@ TEST_F(ModuleLoading, AModuleRewrittenWhileLoadedKeepsRunningAndTheNextOpenReads
       h.closeWindow(*again);
     }
     h.closeWindow(*w);
-    EXPECT_EQ(h.window(id), nullptr);
+    EXPECT_EQ(h.desktop().window(id), nullptr);
     // The good bytes back open the toolbar again.
     rewrite(file(), good);
     Window* back = open();
@@ -223,9 +223,9 @@ TEST_F(ModuleLoading, ChangedBytesOfTheSameModuleLoadBesideTheOnesAlreadyLoaded)
   ASSERT_NE(second, nullptr) << h.lastError();
   EXPECT_NE(second->def, first->def);
   // Both run their own code: the two loads of one library name did not meet in the loader.
-  h.advance(600);
-  EXPECT_NE(h.window(first->id), nullptr);
-  EXPECT_NE(h.window(second->id), nullptr);
+  h.loop().advance(600);
+  EXPECT_NE(h.desktop().window(first->id), nullptr);
+  EXPECT_NE(h.desktop().window(second->id), nullptr);
   Window* third = open();
   ASSERT_NE(third, nullptr) << h.lastError();
   EXPECT_EQ(third->def, second->def) << "unchanged bytes reuse the module loaded from them";

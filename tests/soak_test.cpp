@@ -56,10 +56,10 @@ TEST(Soak, ADayOfDockingTicksPressesAndTabChanges) {
   long firstHourKb = 0, peakKb = 0;
   std::int64_t lastTick = 0;
   o.afterLine = [&](const app::SessionLine&, host::emu::Host& h) {
-    if (h.now() == lastTick) return;
-    lastTick = h.now();
+    if (h.loop().now() == lastTick) return;
+    lastTick = h.loop().now();
     long kb = residentKb();
-    if (h.now() <= 3'600'000) firstHourKb = kb;
+    if (h.loop().now() <= 3'600'000) firstHourKb = kb;
     peakKb = std::max(peakKb, kb);
   };
   std::int64_t docks = 0;

@@ -194,13 +194,13 @@ TEST(TabStrip, ACopyInARecordIsCalledByItsOwnName) {
   app::SessionOptions options;
   options.afterLine = [&](const app::SessionLine& line, host::emu::Host& h) {
     if (line.words[0].text != "open-toolbar") return;
-    host::emu::Window* t = h.findWindow("VANTORIX");
+    host::emu::Window* t = h.desktop().find("VANTORIX");
     host::emu::Node* strip = t ? h.findObject(*t, "tab1") : nullptr;
     if (!strip || strip->children.size() < 2) return;
     for (host::emu::Node* n :
          {strip->children[1]->child("Tab1_Active"), h.findObject(*t, "ZoomButton"), t->form.get()}) {
       names.push_back(host::emu::Access::object(t->id, n->id).name());
-      labels.push_back(h.objectName(*t, *n));
+      labels.push_back(host::emu::objectName(*t, *n));
     }
   };
   auto run = testing::play("open-toolbar\n", options);
@@ -221,7 +221,7 @@ TEST(TabStrip, TheDockingTimerDocksByTheWholeRecordNumber) {
   app::SessionOptions options;
   options.afterLine = [&](const app::SessionLine& line, host::emu::Host& h) {
     if (line.words[0].text != "open-toolbar") return;
-    host::emu::Window* built = h.findWindow("VANTORIX");
+    host::emu::Window* built = h.desktop().find("VANTORIX");
     if (!built || !built->def) return;
     definition = *built->def;
     page.assign(definition.page.begin(), definition.page.end());
@@ -234,13 +234,13 @@ TEST(TabStrip, TheDockingTimerDocksByTheWholeRecordNumber) {
     definition.page = page;
     std::shared_ptr<void> module = built->module;
     h.closeWindow(*built);
-    host::emu::Window* w = h.openDefinition(definition, ":VTB:VANTORIX", module);
+    host::emu::Window* w = h.forms().openDefinition(definition, ":VTB:VANTORIX", module);
     if (!w) return;
     host::emu::Node* strip = h.findObject(*w, "tab1");
     if (!strip || strip->children.size() != 12) return;
     h.send(*w, *strip->children[11]->child("Tab1_Inactive"), host::EventKind::MouseClick);
     docked.push_back(w->pos);
-    h.advance(300);
+    h.loop().advance(300);
     docked.push_back(w->pos);
     boxShown = host::emu::shownWithContainers(*h.findObject(*w, "tabBox1"));
   };

@@ -228,7 +228,7 @@ TEST(ToolButtons, BrowserHoldsEveryFileOfItsAliases) {
   app::SessionOptions o;
   o.afterLine = [&](const app::SessionLine& line, host::emu::Host& h) {
     if (line.words.empty() || line.words[0].text != "wait") return;
-    host::emu::Window* d = h.openDialog();
+    host::emu::Window* d = h.desktop().modal();
     ASSERT_NE(d, nullptr);
     for (const auto& n : d->page->children)
       if (n->label == "files") {

@@ -44,8 +44,8 @@ TEST(TwipsRange, AGroupWiderThanTheRangeIsRefused) {
   constexpr auto kMax = std::numeric_limits<host::Twips>::max();
   host.addDesignObject(w, "A", "", {-kMax, 0, 100, 100});
   host.addDesignObject(w, "B", "", {kMax - 100, 0, 100, 100});
-  host.select(w, {"A", "B"});
-  EXPECT_EQ(host::emu::groupSelection(host, w), "the group would reach beyond the host's range of twips");
+  host::emu::selectObjects(w, {"A", "B"});
+  EXPECT_EQ(host::emu::groupSelection(host.recorder(), w), "the group would reach beyond the host's range of twips");
   EXPECT_EQ(host.findObject(w, "A")->r.x, -kMax);
 }
 

@@ -125,7 +125,7 @@ Failure Desk::play(const std::string& line) {
   const std::size_t turnsBefore = nestedTurns_;
   const bool outermost = h_.loop().depth() == 0;
   notice_.clear();
-  waitTo(h_.now());
+  waitTo(h_.loop().now());
   const bool wasEnded = writer_.ended();
   writer_.line(h_, line);
   if (!wasEnded && writer_.ended()) {
@@ -181,7 +181,7 @@ void Desk::turn(std::int64_t now) {
 }
 
 bool Desk::save(std::string& session, std::string& transcript, std::string& why) {
-  if (host::emu::Window* d = h_.openDialog()) {
+  if (host::emu::Window* d = h_.desktop().modal()) {
     why = "Not saved: the " + std::string(dialogName(d->dialog->request.kind)) + " is open; finish or cancel it first";
     return false;
   }
@@ -190,7 +190,7 @@ bool Desk::save(std::string& session, std::string& transcript, std::string& why)
     return false;
   }
   drain();
-  waitTo(h_.now());  // the recording ends at the turn that saved it
+  waitTo(h_.loop().now());  // the recording ends at the turn that saved it
   drain();
   std::string text = writer_.text(h_);
   // The files the file browser offers, as the drive holds them now: one a person put there by

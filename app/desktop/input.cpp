@@ -134,7 +134,7 @@ std::string Desk::reaching(const std::string& named, Point p, const std::string&
   if (!named.empty())
     if (auto aim = s_.aimOf(named)) {
       Window* w = h_.desktop().windowAt(p);
-      if (h_.desktop().windowAt(*aim) == w && reached(h_.objectAt(*aim)) == reached(h_.objectAt(p))) return named;
+      if (h_.desktop().windowAt(*aim) == w && reached(h_.pointer().objectAt(*aim)) == reached(h_.pointer().objectAt(p))) return named;
     }
   return pointWord + " " + at(p);
 }
@@ -143,13 +143,13 @@ std::string Desk::moveLine(Point p) {
   // Played only when what lies under the point is not what lies under the host's pointer: a
   // form's object, or another window (a window other than a form hears no object).
   Window* w = h_.desktop().windowAt(p);
-  Window* was = h_.pointerWindow();
-  auto under = [&](Window* in, Point q) -> const Node* { return in && in->def ? reached(h_.objectAt(q)) : nullptr; };
-  if (w == was && under(w, p) == under(was, h_.pointer())) return {};
+  Window* was = h_.desktop().windowAt(h_.pointer().at());
+  auto under = [&](Window* in, Point q) -> const Node* { return in && in->def ? reached(h_.pointer().objectAt(q)) : nullptr; };
+  if (w == was && under(w, p) == under(was, h_.pointer().at())) return {};
   if (!w) return "leave";
   std::string named;
   if (w->def)
-    if (Node* b = buttonOf(h_.objectAt(p))) named = "hover " + quoteHost(b->callName());
+    if (Node* b = buttonOf(h_.pointer().objectAt(p))) named = "hover " + quoteHost(b->callName());
   return reaching(named, p, "point-at");
 }
 
@@ -185,7 +185,7 @@ std::string Desk::dialogLine(Window& d, Node* hit) {
 }
 
 std::string Desk::upLine(Point p) {
-  Window* w = h_.window(down_.window);
+  Window* w = h_.desktop().window(down_.window);
   if (!w) return {};
   const Point from = down_.at;
   const std::string title = quoteHostAlways(w->name());
@@ -209,16 +209,16 @@ std::string Desk::upLine(Point p) {
   }
   // Anywhere else a press is a click where the button went down; a button fires only when the
   // release is over it too.
-  Node* hit = h_.objectAt(from);
-  if (Node* b = buttonOf(hit); b && (h_.desktop().windowAt(p) != w || buttonOf(h_.objectAt(p)) != b)) return {};
-  if (w->dialog && !h_.blocked(*w))
+  Node* hit = h_.pointer().objectAt(from);
+  if (Node* b = buttonOf(hit); b && (h_.desktop().windowAt(p) != w || buttonOf(h_.pointer().objectAt(p)) != b)) return {};
+  if (w->dialog && !h_.desktop().blocked(*w))
     if (std::string line = dialogLine(*w, hit); !line.empty()) return line;
   return reaching(w->def ? namedOn(hit, false) : std::string(), from, "click-at");
 }
 
 std::string Desk::rightLine(Point p) {
   Window* w = h_.desktop().windowAt(p);
-  return reaching(w && w->def ? namedOn(h_.objectAt(p), true) : std::string(), p, "right-click-at");
+  return reaching(w && w->def ? namedOn(h_.pointer().objectAt(p), true) : std::string(), p, "right-click-at");
 }
 
 namespace {
@@ -257,17 +257,17 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       return down_.held && !down_.holding ? std::string() : moveLine(p);
     }
     case Gesture::Leave:
-      return h_.pointerWindow() ? "leave" : std::string();
+      return h_.desktop().windowAt(h_.pointer().at()) ? "leave" : std::string();
     case Gesture::Down: {
       bool shift = false;
       if (!f.point(p) || !f.flag("shift", shift)) return bad(f.why());
       Window* w = h_.desktop().windowAt(p);
       if (!w) return bad("nothing lies at " + at(p));
-      if (h_.leftHeld()) return bad("the left button is down already");
+      if (h_.pointer().leftHeld()) return bad("the left button is down already");
       down_ = {true, w->id, p, shift, false};
       // A form's button is held down as the host shows it, pushed in, until the release.
-      if (w->def && !h_.blocked(*w))
-        if (Node* b = buttonOf(h_.objectAt(p))) {
+      if (w->def && !h_.desktop().blocked(*w))
+        if (Node* b = buttonOf(h_.pointer().objectAt(p))) {
           const std::string press = "press " + quoteHost(b->callName());
           if (reaching(press, p, "") == press) {
             down_.holding = true;
@@ -281,7 +281,7 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       if (!down_.held) return bad("no button went down");
       if (down_.holding) {
         down_ = {};
-        return h_.leftHeld() ? "release" : std::string();
+        return h_.pointer().leftHeld() ? "release" : std::string();
       }
       std::string line = upLine(p);
       down_ = {};
@@ -293,7 +293,7 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       return rightLine(p);
     }
     case Gesture::Type: {
-      Window* d = h_.openDialog();
+      Window* d = h_.desktop().modal();
       if (!d || !d->dialog || d->dialog->request.kind != DialogKind::View) return bad("no text prompt is open");
       std::string text;
       if (!f.text("text", text)) return bad(f.why());
@@ -304,7 +304,7 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       if (!f.text("text", text)) return bad(f.why());
       if (text.empty()) return bad("text must hold a key");
       if (std::string wrong = badKeys(text); !wrong.empty()) return bad(wrong);
-      if (h_.openDialog()) return bad("a dialog is open: its buttons are pressed, not typed to");
+      if (h_.desktop().modal()) return bad("a dialog is open: its buttons are pressed, not typed to");
       return "keys " + quoteAlways(text);
     }
     case Gesture::AppWindow: {
@@ -317,7 +317,7 @@ std::string Desk::lineOf(const json& g, std::string& why) {
     case Gesture::Close: {
       std::string title;
       if (!f.text("window", title)) return bad(f.why());
-      Window* w = h_.findWindow(title);
+      Window* w = h_.desktop().find(title);
       if (!w || w->kind == host::emu::WindowKind::Dialog) return bad("no such window is open");
       if (w->def) return bad(w->name() + " is not closed or raised from here");
       return (named->gesture == Gesture::Raise ? "raise " : "close-window ") + quoteHostAlways(w->name());
@@ -334,12 +334,12 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       if (!f.text("what", what)) return bad(f.why());
       auto it = std::find_if(std::begin(kWhat), std::end(kWhat), [&](const What& x) { return x.name == what; });
       if (it == std::end(kWhat)) return bad("what must be design-form, design-report, run-form or method-editor");
-      if (h_.openDialog()) return bad("a dialog is open");
+      if (h_.desktop().modal()) return bad("a dialog is open");
       std::string title;
       do {
         title = std::string(it->title);
         title.replace(title.find('#'), 1, std::to_string(++opened_));
-      } while (h_.findWindow(title));
+      } while (h_.desktop().find(title));
       return std::string(it->command) + " " + quoteAlways(title) + std::string(it->mode);
     }
     case Gesture::Press: {
@@ -347,8 +347,8 @@ std::string Desk::lineOf(const json& g, std::string& why) {
       // form's button that the pointer could reach.
       std::string name;
       if (!f.text("name", name)) return bad(f.why());
-      if (h_.leftHeld()) return bad("the left button is held");
-      if (Window* d = h_.openDialog()) {
+      if (h_.pointer().leftHeld()) return bad("the left button is held");
+      if (Window* d = h_.desktop().modal()) {
         Node* b = buttonOf(h_.findObject(*d, name));
         std::string line = b && b->visible ? dialogLine(*d, b) : std::string();
         if (line.empty()) return bad("the open dialog has no button " + quote(name));
@@ -366,13 +366,13 @@ std::string Desk::lineOf(const json& g, std::string& why) {
     case Gesture::Tab: {
       host::Twips n = 0;
       if (!f.twips("n", n, 1) || n > 4) return bad("n must be a tab's number, 1 to 4");
-      if (h_.openDialog()) return bad("a dialog is open");
+      if (h_.desktop().modal()) return bad("a dialog is open");
       const std::string line = "tab " + num(n);
       if (!s_.aimOf(line)) return bad("tab " + num(n) + " is not shown");
       return line;
     }
     case Gesture::OpenToolbar: {
-      if (h_.openDialog()) return bad("a dialog is open");
+      if (h_.desktop().modal()) return bad("a dialog is open");
       for (Window* w : h_.desktop().stack())
         if (w->def && host::emu::equalsNoCase(w->name(), "VANTORIX")) return bad("the toolbar is open already");
       return "open-toolbar";

@@ -10,13 +10,14 @@ namespace vantorix::app {
 using host::emu::Effect;
 using host::emu::EffectKind;
 using host::emu::Host;
+namespace effect = host::emu::effect;
 
 namespace {
 constexpr std::size_t kLongestRecording = 16u << 20;  // bytes of session text
 constexpr std::int64_t kLongestWait = 2147483647;     // the language's limit for one wait
 
-std::string target(const Effect& e) {
-  std::string t = e.str("target");
+std::string target(const effect::Sent& s) {
+  const std::string& t = s.target;
   return t == "none" || t == "active" ? t : quoteAlways(t);
 }
 
@@ -36,49 +37,41 @@ bool toolbarOpen(Host& h) {
 
 void SessionWriter::effect(const Effect& e) {
   if (full_) return;
-  const auto k = e.kind;
+  const auto k = e.kind();
   if (k == EffectKind::Sent || k == EffectKind::Dialog || k == EffectKind::Launched ||
-      ((k == EffectKind::Wrote || k == EffectKind::Opened) && e.flag("ok")))
+      (k == EffectKind::Wrote && e.as<effect::Wrote>()->ok) || (k == EffectKind::Opened && e.as<effect::Opened>()->ok))
     pending_.push_back(e);
-  if (k == EffectKind::Design || k == EffectKind::Moved) {
-    std::vector<std::string> objects;
-    if (auto v = e.find("objects"))
-      if (auto a = std::get_if<std::vector<std::string>>(v)) objects = *a;
-    if (auto o = e.find("object"))
-      if (auto s = std::get_if<std::string>(o)) objects.push_back(*s);
-    for (auto& o : objects) {
-      std::pair<std::string, std::string> key{e.str("window"), o};
-      if (std::find(movedObjects_.begin(), movedObjects_.end(), key) == movedObjects_.end())
-        movedObjects_.push_back(key);
-    }
-  }
+  auto moved = [this](const std::string& window, const std::string& object) {
+    std::pair<std::string, std::string> key{window, object};
+    if (std::find(movedObjects_.begin(), movedObjects_.end(), key) == movedObjects_.end()) movedObjects_.push_back(key);
+  };
+  if (auto d = e.as<effect::Design>())
+    for (const auto& o : d->objects) moved(d->window, o);
+  if (auto m = e.as<effect::Moved>()) moved(m->window, m->object);
 }
 
 void SessionWriter::flush(Host& h) {
   if (full_) return;
   for (const Effect& e : pending_) {
-    const auto k = e.kind;
     std::string line;
-    if (k == EffectKind::Sent && e.find("menu"))
-      line = "expect sent menu " + e.str("menu") + " to " + target(e);
-    else if (k == EffectKind::Sent)
-      line = "expect sent keys " + quoteAlways(e.str("keys")) + " to " + target(e);
-    else if (k == EffectKind::Dialog)
-      line = "expect dialog " + e.str("dialog") + " " + quoteAlways(e.str("title")) + " " + quoteAlways(e.str("text"));
-    else if (k == EffectKind::Wrote)
-      line = "expect wrote " + quote(e.str("key")) + " " + quoteAlways(e.str("value"));
-    else if (k == EffectKind::Opened)
-      line = "expect opened " + e.str("what") + " " + quoteAlways(e.str("path"));
-    else if (k == EffectKind::Launched) {
-      auto v = e.find("args");
-      auto a = v ? std::get_if<std::vector<std::string>>(v) : nullptr;
-      if (a && a->size() == 1) line = "expect launched " + quote(e.str("program")) + " " + quoteAlways((*a)[0]);
-    }
+    if (auto s = e.as<effect::Sent>(); s && s->menu)
+      line = "expect sent menu " + std::to_string(*s->menu) + " to " + target(*s);
+    else if (s)
+      line = "expect sent keys " + quoteAlways(s->keys.value_or("")) + " to " + target(*s);
+    else if (auto d = e.as<effect::Dialog>())
+      line =
+          "expect dialog " + host::emu::kindName(d->dialog) + " " + quoteAlways(d->title) + " " + quoteAlways(d->text);
+    else if (auto w = e.kind() == EffectKind::Wrote ? e.as<effect::Wrote>() : nullptr)
+      line = "expect wrote " + quote(w->key) + " " + quoteAlways(w->value);
+    else if (auto o = e.kind() == EffectKind::Opened ? e.as<effect::Opened>() : nullptr)
+      line = "expect opened " + o->what + " " + quoteAlways(o->path);
+    else if (auto l = e.as<effect::Launched>(); l && l->args.size() == 1)
+      line = "expect launched " + quote(l->program) + " " + quoteAlways(l->args[0]);
     if (!line.empty()) body_ += line + "\n";
   }
   pending_.clear();
   for (const auto& [window, object] : movedObjects_) {
-    host::emu::Window* w = h.findWindow(window);
+    host::emu::Window* w = h.desktop().find(window);
     host::emu::Node* n = w ? h.findObject(*w, object) : nullptr;
     if (n)
       body_ += "expect position " + quoteAlways(window) + " " + quote(object) + " " + std::to_string(n->r.x) + " " +

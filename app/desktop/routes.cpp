@@ -341,7 +341,7 @@ void DesktopServer::drawing(const httplib::Request& req, httplib::Response& res)
     const Window* w = nullptr;
     std::uint32_t id = 0;
     auto [e, err] = std::from_chars(which.data(), which.data() + which.size(), id);
-    w = err == std::errc() && e == which.data() + which.size() ? h_.window(id) : h_.findWindow(which);
+    w = err == std::errc() && e == which.data() + which.size() ? h_.desktop().window(id) : h_.desktop().find(which);
     if (!w) return answer.set_value({404, "no window " + which + " is open"});
     out->png = windowPng(*w, DrawOptions{.scale = scale}, out->why);
     answer.set_value({out->png.empty() ? 500 : 200, out->why});
@@ -356,7 +356,7 @@ void DesktopServer::document(httplib::Response& res) {
   Failure f = onHost([this, file](std::promise<Failure>& answer) {
     // Write's document: the one argument of the last program started, when that was Write.
     const auto& argv = h_.lastStarted();
-    if (argv.size() == 2 && host::emu::equalsNoCase(argv[0], "write")) *file = h_.realPath(argv[1]);
+    if (argv.size() == 2 && host::emu::equalsNoCase(argv[0], "write")) *file = h_.world().resolve(argv[1]);
     answer.set_value(*file ? Failure{200, ""} : Failure{404, "Write has shown no document"});
   });
   if (f.status != 200) return refuse(res, f.status, f.reason);

@@ -204,7 +204,7 @@ void window(Sink& o, const Host& host, const Window& w) {
   if (int zoom = host::emu::designZoom(w); zoom != 100) o.put("zoom", zoom);
   if (w.dialog) {
     o.object("dialog", [&](Sink& d) {
-      d.put("kind", w.dialog->request.kind.name());
+      d.put("kind", host::emu::kindName(w.dialog->request.kind));
       d.text("text", w.dialog->request.text);
       if (host::emu::Rect f = promptField(w); !f.empty()) rect(d, "field", f);
     });
@@ -242,7 +242,7 @@ std::string sceneJson(const Host& host, const std::deque<std::string>& transcrip
   }
   json scene{{"app", appJson(host)},
              {"windows", std::move(windows)},
-             {"pointer", std::string(host::emu::mouseShapeName(host.pointerShape()))},
+             {"pointer", std::string(host::emu::mouseShapeName(host.pointer().shape()))},
              {"transcript", linesJson(transcript)}};
   if (!notice.empty()) scene["notice"] = notice;
   // The transcript is UTF-8 as printed; a byte that is none shows as U+FFFD rather than throw.
@@ -282,7 +282,7 @@ bool SceneTracker::take(const Host& host, const std::deque<std::string>& transcr
   auto app = host.appWindow();
   std::array<int, 4> appNow{app.x, app.y, app.w, app.h};
   bool appChanged = appNow != app_;
-  std::string_view pointer = host::emu::mouseShapeName(host.pointerShape());
+  std::string_view pointer = host::emu::mouseShapeName(host.pointer().shape());
   bool pointerChanged = pointer != pointer_;
   bool linesChanged = transcript != transcript_;
   bool noticeChanged = notice != notice_;

@@ -128,7 +128,7 @@ int DesktopServer::serve() {
   token_ = randomToken();
   h_.recorder().setQueuedKinds({});  // nobody takes effects here: keep none
   h_.loop().useRealClock();
-  h_.setInput(&input_);
+  h_.loop().setInput(&input_);
   live_.setAfterTurn([this] {
     publish();
     if (o_.afterTurn) o_.afterTurn();

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session session("desktop", so);
   std::string world = desktopDefaultFiles() + desktopDefaultWindows(), error;
   if (!session.prepare(world, error)) std::abort();
-  if (!session.host().openForm(":VTB:VANTORIX")) std::abort();
+  if (!session.host().forms().openForm(":VTB:VANTORIX")) std::abort();
   DesktopOptions o;
   o.out = o.err = &quiet;
   DesktopServer server(o, session, world);

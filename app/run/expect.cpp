@@ -4,6 +4,7 @@
 namespace vantorix::app {
 
 namespace fs = std::filesystem;
+namespace effect = host::emu::effect;
 using host::emu::DialogAnswer;
 using host::emu::DialogKind;
 using host::emu::DialogRequest;
@@ -85,7 +86,7 @@ void Session::expectTimer(const Line& line) {
   if (Window* t = toolbarOrNull()) {
     Node* n = host::emu::equalsNoCase(name, toolbarTitle_) ? t->form.get() : host_->findObject(*t, name);
     if (!n) stop("no object " + quoteHost(name) + " on the toolbar");
-    got = host_->timerRunning(t->id, n->id);
+    got = host_->loop().running(t->id, n->id);
   } else if (auto it = timersRecorded_.find(host::emu::upper(name)); it != timersRecorded_.end()) {
     got = it->second;  // as the toolbar left it when it closed
   }
@@ -102,7 +103,7 @@ void Session::expectToolbar(const Line& line) {
 void Session::expectWindow(const Line& line) {
   const std::string& state = arg(line, 3);
   if (state != "open" && state != "closed") stop("a window is \"open\" or \"closed\"");
-  bool got = host_->findWindow(arg(line, 2)) != nullptr;
+  bool got = host_->desktop().find(arg(line, 2)) != nullptr;
   if (got != (state == "open")) fail("window " + quoteHostAlways(arg(line, 2)) + " " + state, got ? "open" : "closed");
 }
 
@@ -117,14 +118,14 @@ void Session::expectPosition(const Line& line) {
 }
 
 void Session::expectNoProfile(const Line&) {
-  auto real = host_->realPath(host_->profilePath("VANTORIX.INI"));
+  auto real = host_->world().resolve(host_->profilePath("VANTORIX.INI"));
   std::error_code ec;
   if (real && fs::exists(*real, ec)) fail("no VANTORIX.INI", "one in " + host_->windowsDirectory());
 }
 
 void Session::expectProfile(const Line& line) {
   const std::string& key = arg(line, 2);
-  auto real = host_->realPath(host_->profilePath("VANTORIX.INI"));
+  auto real = host_->world().resolve(host_->profilePath("VANTORIX.INI"));
   std::error_code ec;
   std::string contents;
   if (real && fs::exists(*real, ec)) {
@@ -141,7 +142,7 @@ void Session::expectProfile(const Line& line) {
 }
 
 void Session::expectActive(const Line& line) {
-  Window* a = host_->activeWindow();
+  Window* a = host_->desktop().active();
   std::string got = a ? a->name() : std::string("none");
   if (got != arg(line, 2)) fail("active " + quoteHostAlways(arg(line, 2)), a ? quoteHostAlways(got) : got);
 }
@@ -155,7 +156,7 @@ void Session::expectMenu(const Line& line) {
 }
 
 void Session::expectPointer(const Line& line) {
-  std::string got(host::emu::mouseShapeName(host_->pointerShape()));
+  std::string got(host::emu::mouseShapeName(host_->pointer().shape()));
   if (got != arg(line, 2)) fail("pointer " + arg(line, 2), got);
 }
 
@@ -185,11 +186,17 @@ void Session::expectSent(const Line& line) {
   if (line.words[2].text == "menu") {
     std::int32_t menu = number(line.words[3]);
     expectEffect(EffectKind::Sent, "sent menu " + std::to_string(menu) + " to " + quoteHost(target),
-                 [&](const Effect& e) { return e.find("menu") && e.num("menu") == menu && e.str("target") == target; });
+                 [&](const Effect& e) {
+                   auto s = e.as<effect::Sent>();
+                   return s && s->menu == menu && s->target == target;
+                 });
   } else {
     const std::string& keys = arg(line, 3);
     expectEffect(EffectKind::Sent, "sent keys " + quoteHostAlways(keys) + " to " + quoteHost(target),
-                 [&](const Effect& e) { return e.find("keys") && e.str("keys") == keys && e.str("target") == target; });
+                 [&](const Effect& e) {
+                   auto s = e.as<effect::Sent>();
+                   return s && s->keys == keys && s->target == target;
+                 });
   }
 }
 
@@ -200,8 +207,9 @@ void Session::expectDialog(const Line& line) {
   expectEffect(EffectKind::Dialog,
                "dialog " + kind + " " + quoteHostAlways(arg(line, 3)) + " " + quoteHostAlways(arg(line, 4)),
                [&](const Effect& e) {
-                 return e.str("dialog") == kind && (any(w[3]) || e.str("title") == arg(line, 3)) &&
-                        (any(w[4]) || e.str("text") == arg(line, 4));
+                 auto d = e.as<effect::Dialog>();
+                 return d && host::emu::kindName(d->dialog) == kind && (any(w[3]) || d->title == arg(line, 3)) &&
+                        (any(w[4]) || d->text == arg(line, 4));
                });
 }
 
@@ -211,25 +219,27 @@ void Session::expectWrote(const Line& line) {
   const std::string& value = arg(line, 3);
   expectEffect(what == "wrote" ? EffectKind::Wrote : EffectKind::WriteFailed,
                what + " " + key + "=" + quoteHostAlways(value), [&](const Effect& e) {
-                 return e.str("section") == "Tools" && host::emu::equalsNoCase(e.str("key"), key) &&
-                        e.str("value") == value;
+                 auto wrote = e.as<effect::Wrote>();
+                 return wrote && wrote->section == "Tools" && host::emu::equalsNoCase(wrote->key, key) &&
+                        wrote->value == value;
                });
 }
 
 void Session::expectOpened(const Line& line) {
   const std::string& what = line.words[1].text;
   expectEffect(what == "opened" ? EffectKind::Opened : EffectKind::OpenFailed,
-               what + " " + arg(line, 2) + " " + quoteHostAlways(arg(line, 3)),
-               [&](const Effect& e) { return e.str("what") == arg(line, 2) && e.str("path") == arg(line, 3); });
+               what + " " + arg(line, 2) + " " + quoteHostAlways(arg(line, 3)), [&](const Effect& e) {
+                 auto o = e.as<effect::Opened>();
+                 return o && o->what == arg(line, 2) && o->path == arg(line, 3);
+               });
 }
 
 void Session::expectLaunched(const Line& line) {
   const std::string& program = arg(line, 2);
   const std::string& argument = arg(line, 3);
   expectEffect(EffectKind::Launched, "launched " + program + " " + quoteHostAlways(argument), [&](const Effect& e) {
-    auto v = e.find("args");
-    auto a = v ? std::get_if<std::vector<std::string>>(v) : nullptr;
-    return e.str("program") == program && a && a->size() == 1 && (*a)[0] == argument;
+    auto l = e.as<effect::Launched>();
+    return l && l->program == program && l->args.size() == 1 && l->args[0] == argument;
   });
 }
 

@@ -105,7 +105,7 @@ void Session::playSelect(const Line& line) {
   std::vector<std::string> names;
   for (std::size_t i = 2; i < line.words.size(); ++i) names.push_back(arg(line, i));
   try {
-    host_->select(dw, names);
+    host::emu::selectObjects(dw, names);
   } catch (const host::HostError& e) {
     stop(e.what());
   }
@@ -127,8 +127,8 @@ void Session::playFailWrite(const Line& line) { host_->failNextWrite(arg(line, 1
 void Session::playRaise(const Line& line) {
   Window& target = windowNamed(arg(line, 1));
   // Raising is a click on the window: refused while it takes no input.
-  if (host_->blocked(target))
-    host_->record(EffectKind::Refused, {{"window", target.name()}});
+  if (host_->desktop().blocked(target))
+    host_->recorder().record(host::emu::effect::Refused{.window = target.name()});
   else
     host_->clickWindow(target);
 }
@@ -167,7 +167,7 @@ void Session::playPopup(const Line& line) {
 
 void Session::playOpenToolbar(const Line&) {
   if (toolbarOrNull()) stop("the toolbar is open already");
-  Window* t = host_->openForm(":VTB:VANTORIX");
+  Window* t = host_->forms().openForm(":VTB:VANTORIX");
   if (!t) {
     host_->dialog({DialogKind::ErrorShow, "Error", host_->lastError(), {}});
     return;
@@ -201,40 +201,40 @@ std::pair<Session::Target, std::optional<Point>> Session::tabAim(const Line& lin
 void Session::playTab(const Line& line) {
   auto [target, local] = tabAim(line);
   pointAt(target, local);
-  host_->press();
+  host_->pointer().press();
 }
 
 void Session::playHover(const Line& line) { pointAt(findObject(arg(line, 1))); }
 
-void Session::playLeave(const Line&) { host_->pointerLeave(); }
+void Session::playLeave(const Line&) { host_->pointer().leave(); }
 
 void Session::playPress(const Line& line) {
-  if (host_->leftHeld()) stop("the left button is held: \"release\" it first");
+  if (host_->pointer().leftHeld()) stop("the left button is held: \"release\" it first");
   pointAt(findObject(arg(line, 1)));
-  host_->press();
+  host_->pointer().press();
 }
 
 void Session::playHold(const Line& line) {
-  if (host_->leftHeld()) stop("the left button is held already: \"release\" it first");
+  if (host_->pointer().leftHeld()) stop("the left button is held already: \"release\" it first");
   pointAt(findObject(arg(line, 1)));
-  host_->leftDown();
+  host_->pointer().leftDown();
 }
 
 void Session::playRelease(const Line&) {
-  if (!host_->leftHeld()) stop("nothing is held: \"hold NAME\" first");
-  host_->leftUp();
+  if (!host_->pointer().leftHeld()) stop("nothing is held: \"hold NAME\" first");
+  host_->pointer().leftUp();
 }
 
 void Session::playRightClick(const Line& line) {
   pointAt(findObject(arg(line, 1)));
-  host_->rightDown();
+  host_->pointer().rightDown();
 }
 
 void Session::playClickObject(const Line& line) {
   Window* dw = designWindowForHand(arg(line, 1));
   if (!dw) return;
   try {
-    host::emu::clickObject(*host_, *dw, arg(line, 2), line.words.size() == 4);
+    host::emu::clickObject(*dw, arg(line, 2), line.words.size() == 4);
   } catch (const host::HostError& e) {
     stop(e.what());
   }
@@ -246,7 +246,7 @@ void Session::playDragSelect(const Line& line) {
   Window* dw = designWindowForHand(arg(line, 1));
   if (!dw) return;
   try {
-    host::emu::dragSelect(*host_, *dw, {twips(w[2]), twips(w[3]), twips(w[4]), twips(w[5])});
+    host::emu::dragSelect(*dw, {twips(w[2]), twips(w[3]), twips(w[4]), twips(w[5])});
   } catch (const host::HostError& e) {
     stop(e.what());
   }
@@ -258,7 +258,7 @@ void Session::playDragObject(const Line& line) {
   Window* dw = designWindowForHand(arg(line, 1));
   if (!dw) return;
   try {
-    host::emu::dragObject(*host_, *dw, arg(line, 2), twips(w[3]), twips(w[4]));
+    host::emu::dragObject(host_->recorder(), *dw, arg(line, 2), twips(w[3]), twips(w[4]));
   } catch (const host::HostError& e) {
     stop(e.what());
   }
@@ -276,7 +276,7 @@ void Session::playWait(const Line& line) {
   std::int64_t ms = wholeNumber(line.words[1]);
   if (ms < 0) stop("time does not run backwards");
   if (ms > kLongestWait) stop("a wait is at most " + std::to_string(kLongestWait) + " ms");
-  host_->advance(ms);
+  host_->loop().advance(ms);
 }
 
 void Session::playSnapshot(const Line& line) {

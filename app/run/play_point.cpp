@@ -20,9 +20,9 @@ void Session::clickDesign(Window& w, Point at, bool shift) {
   Node* o = host::emu::designObjectAt(w, at.x - w.pos.x, at.y - w.pos.y);
   try {
     if (o)
-      host::emu::clickObject(*host_, w, o->name, shift);
+      host::emu::clickObject(w, o->name, shift);
     else if (!shift)
-      host_->select(w, {});
+      host::emu::selectObjects(w, {});
   } catch (const host::HostError& e) {
     stop(e.what());
   }
@@ -46,29 +46,29 @@ void Session::playClickPage(const Line& line) {
   clickDesign(*dw, at, line.words.size() == 5);
 }
 
-void Session::playPointAt(const Line& line) { host_->pointTo(screenPoint(line, 1)); }
+void Session::playPointAt(const Line& line) { host_->pointer().pointTo(screenPoint(line, 1)); }
 
 void Session::playClickAt(const Line& line) {
   const Point at = screenPoint(line, 1);
-  host_->pointTo(at);
+  host_->pointer().pointTo(at);
   // A design page takes a click as its designer does; anything else as the host's press.
   Window* w = host_->desktop().windowAt(at);
-  if (w && w->isDesign() && !w->def && !host_->blocked(*w)) {
+  if (w && w->isDesign() && !w->def && !host_->desktop().blocked(*w)) {
     clickDesign(*w, at, line.words.size() == 4);
     return;
   }
-  host_->press();
+  host_->pointer().press();
 }
 
 void Session::playRightClickAt(const Line& line) {
-  host_->pointTo(screenPoint(line, 1));
-  host_->rightDown();
+  host_->pointer().pointTo(screenPoint(line, 1));
+  host_->pointer().rightDown();
 }
 
 void Session::playKeys(const Line& line) {
   // Enter and Escape in a dialog are presses of its buttons: those are written as presses.
-  if (Window* d = host_->openDialog())
-    stop("keys are not typed while the " + std::string(d->dialog->request.kind.name()) +
+  if (Window* d = host_->desktop().modal())
+    stop("keys are not typed while the " + host::emu::kindName(d->dialog->request.kind) +
          " dialog is open: press its buttons");
   host_->typeKeys(arg(line, 1), "active", false);
 }

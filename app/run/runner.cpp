@@ -70,7 +70,7 @@ void Session::setUpWorld() {
     removeRoot_ = !options_.keep;
   }
   host_ = std::make_unique<Host>();
-  host_->setInput(this);
+  host_->loop().setInput(this);
   auto& world = host_->world();
   world.mapDrive('C', root_);
   for (std::string dir : {"C:\\WINDOWS", "C:\\VANTORIX"})
@@ -97,16 +97,15 @@ void Session::setUpWorld() {
   host_->recorder().setQueuedKinds(kQueuedKinds);
   transcript_ = std::make_unique<Transcript>(*options_.out, options_.format);
   host_->recorder().addSink([this](const Effect& e) {
-    if (e.kind == "window" && e.str("title") == toolbarTitle_) {
-      bool open = e.str("state") == "open";
+    if (auto w = e.as<host::emu::effect::Window>(); w && w->title == toolbarTitle_) {
+      bool open = w->state == "open";
       if (open) timersRecorded_.clear();
       toolbarShown_ = open;
-      Effect t{e.t, "toolbar", {{"state", open ? std::string("open") : std::string("closed")}}};
-      transcript_->print(t);
+      transcript_->print(Effect{e.t, host::emu::effect::Toolbar{.state = open ? "open" : "closed"}});
       return;
     }
-    if (e.kind == "timer" && toolbarShown_)
-      timersRecorded_[host::emu::upper(e.str("object"))] = e.str("state") == "started";
+    if (auto timer = e.as<host::emu::effect::Timer>(); timer && toolbarShown_)
+      timersRecorded_[host::emu::upper(timer->object)] = timer->state == "started";
     transcript_->print(e);
   });
 }
@@ -135,7 +134,7 @@ int Session::run(std::string_view text) {
     while (step()) {
     }
     current_ = lines_.empty() ? 0 : lines_.back().number;
-    if (host_->leftHeld()) stop("the session ends with the left button held: \"release\" it");
+    if (host_->pointer().leftHeld()) stop("the session ends with the left button held: \"release\" it");
     if (options_.closeAtEnd) host_->closeAll();
   } catch (const SessionStop& s) {
     return stopped(current_, s.message);
@@ -222,14 +221,14 @@ void Session::echoAndExecute(const Line& line) {
   } else if (!buildsTheWorld(line)) {
     std::string text;
     for (const auto& w : line.words) text += (text.empty() ? "" : " ") + (w.quoted ? quoteAlways(w.text) : quote(w.text));
-    transcript_->action(host_->now(), line.number, text);
+    transcript_->action(host_->loop().now(), line.number, text);
   }
   execute(line);
   if (options_.afterLine) options_.afterLine(line, *host_);
   current_ = std::max(saved, current_);
 }
 
-void Session::echo(const std::string& text) { transcript_->action(host_->now(), current_, text); }
+void Session::echo(const std::string& text) { transcript_->action(host_->loop().now(), current_, text); }
 
 Session::Played Session::play(std::string_view text, int number) {
   using R = Played::Result;
@@ -270,7 +269,7 @@ void Session::checkBrowsed(const DialogAnswer& a, const std::string& written) co
   if (!drive && !host_->world().aliasDir(alias))
     stop("the file browser cannot answer with the alias " + quoteHostAlways(alias) + written + ": it is not defined");
   std::string file = (drive ? alias : ":" + alias + ":") + a.browser.path + a.file;
-  auto real = host_->realPath(file);
+  auto real = host_->world().resolve(file);
   std::error_code ec;
   if (!real || !fs::is_regular_file(*real, ec))
     stop("the file browser cannot answer with " + quoteHostAlways(file) + written + ": there is no such file");
@@ -303,7 +302,7 @@ std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
     default:
       break;
   }
-  auto& q = answers_[request.kind.index()];
+  auto& q = answers_[static_cast<std::size_t>(request.kind)];
   if (q.empty()) return std::nullopt;
   DialogAnswer a = q.front().answer;
   int line = q.front().line;
@@ -313,7 +312,7 @@ std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
 }
 
 void Session::give(const Line& line, DialogKind kind, DialogAnswer a) {
-  Window* d = host_->openDialog();
+  Window* d = host_->desktop().modal();
   if (d && d->dialog && d->dialog->request.kind == kind) {
     checkAnswer(d->dialog->request, a);
     host_->answerDialog(a);
@@ -323,9 +322,10 @@ void Session::give(const Line& line, DialogKind kind, DialogAnswer a) {
 }
 
 void Session::closing(const Window& w) const {
-  Window* d = host_->openDialog();
+  Window* d = host_->desktop().modal();
   if (d && d != &w)
-    stop("cannot close " + quoteHost(w.name()) + ": the " + d->dialog->request.kind.name() + " dialog blocks it");
+    stop("cannot close " + quoteHost(w.name()) + ": the " + host::emu::kindName(d->dialog->request.kind) +
+         " dialog blocks it");
 }
 
 host::emu::MenuBar& Session::barNamed(const Line& line, std::size_t at) {
@@ -353,7 +353,7 @@ std::int32_t Session::number(const Word& w) const {
   return static_cast<std::int32_t>(v);
 }
 
-Window* Session::toolbarOrNull() const { return toolbarId_ ? host_->window(toolbarId_) : nullptr; }
+Window* Session::toolbarOrNull() const { return toolbarId_ ? host_->desktop().window(toolbarId_) : nullptr; }
 
 Window& Session::toolbar() {
   Window* w = toolbarOrNull();
@@ -363,7 +363,7 @@ Window& Session::toolbar() {
 
 Window& Session::windowNamed(std::string_view title) {
   // A session's own words name windows without regard to case, as they name objects.
-  Window* w = host_->findWindow(title);
+  Window* w = host_->desktop().find(title);
   std::vector<std::string> open;
   for (Window* c : host_->desktop().stack()) {
     if (!w && host::emu::equalsNoCase(c->name(), title)) w = c;
@@ -387,8 +387,8 @@ Window& Session::designWindow(std::string_view title) {
 
 Window* Session::designWindowForHand(std::string_view title) {
   Window& dw = designWindow(title);
-  if (host_->blocked(dw)) {
-    host_->record(EffectKind::Refused, {{"window", dw.name()}});
+  if (host_->desktop().blocked(dw)) {
+    host_->recorder().record(host::emu::effect::Refused{.window = dw.name()});
     return nullptr;
   }
   return &dw;
@@ -417,7 +417,7 @@ Session::Target Session::findObject(std::string_view name) {
     }
   // An open dialog's buttons first, then the forms on the screen, topmost first: the about form
   // over the toolbar.
-  if (Window* d = host_->openDialog())
+  if (Window* d = host_->desktop().modal())
     if (Node* n = host_->findObject(*d, name)) return {d, n};
   for (Window* w : host_->desktop().stack())
     if (w->def)
@@ -444,7 +444,7 @@ std::vector<std::string> Session::objectNamesShown() const {
   return names;
 }
 
-void Session::pointAt(const Target& t, std::optional<Point> local) { host_->pointTo(aimFor(t, local)); }
+void Session::pointAt(const Target& t, std::optional<Point> local) { host_->pointer().pointTo(aimFor(t, local)); }
 
 std::optional<Point> Session::aimOf(std::string_view text) {
   std::string error;
@@ -472,7 +472,7 @@ Point Session::aimFor(const Target& t, std::optional<Point> local) {
     if (top != t.window) stop("cannot point at " + what + ": " + quoteHost(top ? top->name() : "?") + " covers it");
     return screen;
   }
-  host::emu::Aim aim = host_->aim(*t.window, *t.node);
+  host::emu::Aim aim = host_->pointer().aim(*t.window, *t.node);
   if (aim.result == host::emu::Aim::Result::Hidden) {
     // Say which tab shows it, when a tab box holds it.
     std::string tab;
@@ -509,7 +509,7 @@ int Session::selectedTab() {
 }
 
 fs::path Session::hostFile(std::string_view path, bool create) {
-  auto real = host_->realPath(path);
+  auto real = host_->world().resolve(path);
   if (!real) stop("cannot use the path " + quote(path) + ": " + host_->world().whyNot(path));
   // A file the session writes: its folders are made, and the write stays inside its drive.
   if (create)

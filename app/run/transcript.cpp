@@ -9,8 +9,6 @@
 namespace vantorix::app {
 
 using host::emu::Effect;
-using host::emu::EffectKind;
-using host::emu::FieldValue;
 
 std::string wellFormed(std::string_view s) {
   std::string out;
@@ -61,155 +59,136 @@ std::string jsonString(std::string_view s) {
 }
 
 namespace {
-std::string jsonValue(const FieldValue& v) {
-  struct Visit {
-    std::string operator()(std::int64_t n) const { return std::to_string(n); }
-    std::string operator()(const std::string& s) const { return jsonString(s); }
-    std::string operator()(bool b) const { return b ? "true" : "false"; }
-    std::string operator()(const std::vector<std::string>& a) const {
-      std::string out = "[";
-      for (std::size_t i = 0; i < a.size(); ++i) out += (i ? "," : "") + jsonString(a[i]);
-      return out + "]";
-    }
-    std::string operator()(const host::emu::MenuItems& items) const {
-      std::string out = "[";
-      for (std::size_t i = 0; i < items.size(); ++i)
-        out += std::string(i ? "," : "") + "{\"text\":" + jsonString(items[i].first) +
-               ",\"checked\":" + (items[i].second ? "true" : "false") + "}";
-      return out + "]";
-    }
-  };
-  return std::visit(Visit{}, v);
+namespace effect = host::emu::effect;
+
+std::string jsonValue(std::int64_t n) { return std::to_string(n); }
+std::string jsonValue(const std::string& s) { return jsonString(s); }
+std::string jsonValue(bool b) { return b ? "true" : "false"; }
+std::string jsonValue(host::emu::DialogKind k) { return jsonString(host::emu::kindName(k)); }
+std::string jsonValue(const std::vector<std::string>& a) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < a.size(); ++i) out += (i ? "," : "") + jsonString(a[i]);
+  return out + "]";
+}
+std::string jsonValue(const host::emu::MenuItems& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i)
+    out += std::string(i ? "," : "") + "{\"text\":" + jsonString(items[i].first) +
+           ",\"checked\":" + (items[i].second ? "true" : "false") + "}";
+  return out + "]";
 }
 
-std::string q(const Effect& e, std::string_view key) { return quoteHostAlways(e.str(key)); }
-std::string named(const Effect& e, std::string_view key) { return quoteHost(e.str(key)); }
-std::string ok(const Effect& e) { return e.flag("ok") ? "ok" : "failed"; }
+// Calls F(key, value) for each field of R that it holds, in the order of the record.
+template <class R, class F>
+void eachField(const R& r, F&& f) {
+  r.fields([&]<class V>(const char* key, const V& v) {
+    if constexpr (requires { v.has_value(); }) {
+      if (v) f(key, *v);
+    } else {
+      f(key, v);
+    }
+  });
+}
+
+std::string q(std::string_view s) { return quoteHostAlways(s); }
+std::string named(std::string_view s) { return quoteHost(s); }
+std::string ok(bool b) { return b ? "ok" : "failed"; }
+std::string n(std::int64_t v) { return std::to_string(v); }
+
+// The text of each kind after its word.
+std::string textOf(const effect::Dock& r) { return " " + n(r.x) + " " + n(r.y) + " " + n(r.w) + " " + n(r.h); }
+std::string textOf(const effect::Status& r) { return " " + q(r.text); }
+std::string textOf(const effect::Sent& r) {
+  std::string body = r.menu ? " menu " + n(*r.menu) : " keys " + q(r.keys.value_or(""));
+  const std::string& t = r.target;
+  bool nameless = t == "none" || t == "active";
+  body += " to " + (nameless ? t : q(t));
+  // Where keys sent to "active" landed, and which window a menu command with none went to.
+  if (nameless) body += " in " + q(r.window);
+  return body;
+}
+std::string textOf(const effect::Activate& r) { return " " + q(r.window); }
+std::string textOf(const effect::Dialog& r) {
+  std::string body = " " + host::emu::kindName(r.dialog) + " " + q(r.title) + " " + q(r.text);
+  if (r.answer) body += " -> " + q(*r.answer);
+  return body;
+}
+std::string textOf(const effect::Wrote& r) {
+  return " " + r.file + " [" + r.section + "] " + r.key + "=" + q(r.value) + " " + ok(r.ok);
+}
+std::string textOf(const effect::WriteFailed& r) {
+  return " " + r.file + " [" + r.section + "] " + r.key + "=" + q(r.value);
+}
+std::string textOf(const effect::Opened& r) { return " " + r.what + " " + q(r.path) + " " + ok(r.ok); }
+std::string textOf(const effect::OpenFailed& r) { return " " + r.what + " " + q(r.path); }
+std::string textOf(const effect::Moved& r) {
+  return " " + q(r.window) + " " + named(r.object) + " " + n(r.x) + " " + n(r.y) + " " + n(r.w) + " " + n(r.h);
+}
+std::string textOf(const effect::Group& r) { return " " + q(r.window) + " " + jsonValue(r.value) + " " + ok(r.ok); }
+std::string textOf(const effect::Caption& r) { return " " + named(r.object) + " " + q(r.text); }
+std::string textOf(const effect::Label& r) { return " " + named(r.object) + " " + q(r.text) + " " + r.color; }
+std::string textOf(const effect::Timer& r) {
+  // A stopped timer has no interval to show.
+  return " " + named(r.object) + (r.state != "stopped" ? " " + n(r.ms) : "") + " " + r.state;
+}
+std::string textOf(const effect::Launched& r) {
+  std::string body = " " + r.program;
+  for (const auto& s : r.args) body += " " + q(s);
+  return body;
+}
+std::string textOf(const effect::Shown& r) { return " " + named(r.object); }
+std::string textOf(const effect::Toolbar& r) { return " " + r.state; }
+std::string textOf(const effect::Window& r) { return " " + q(r.title) + " " + r.state; }
+std::string textOf(const effect::Refused& r) { return " " + q(r.window); }
+std::string textOf(const effect::Answer& r) { return " " + host::emu::kindName(r.dialog) + " -> " + q(r.answer); }
+std::string textOf(const effect::Pointer& r) { return " " + r.shape; }
+std::string textOf(const effect::Updates& r) { return r.delayed ? " delayed" : " resumed"; }
+std::string textOf(const effect::Pushed& r) { return " " + named(r.object) + (r.down ? " down" : " up"); }
+std::string textOf(const effect::Design& r) {
+  std::string body;
+  eachField(r, [&](const char* key, const auto& v) { body += std::string(" ") + key + "=" + jsonValue(v); });
+  return body;
+}
 }  // namespace
 
 std::string formatText(const Effect& e) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "[%6lld] ", static_cast<long long>(e.t));
-  std::string body = e.kind.name();
-  switch (e.kind) {
-    case EffectKind::Dock:
-      body += " " + e.str("x") + " " + e.str("y") + " " + e.str("w") + " " + e.str("h");
-      break;
-    case EffectKind::Status:
-      body += " " + q(e, "text");
-      break;
-    case EffectKind::Sent: {
-      if (e.find("menu"))
-        body += " menu " + e.str("menu");
-      else
-        body += " keys " + q(e, "keys");
-      std::string t = e.str("target");
-      body += " to " + ((t == "none" || t == "active") ? t : quoteHostAlways(t));
-      // Where keys sent to "active" landed, and which window a menu command with none went to.
-      if ((t == "none" || t == "active") && e.find("window")) body += " in " + q(e, "window");
-      break;
-    }
-    case EffectKind::Activate:
-      body += " " + q(e, "window");
-      break;
-    case EffectKind::Dialog:
-      body += " " + e.str("dialog") + " " + q(e, "title") + " " + q(e, "text");
-      if (e.find("answer")) body += " -> " + q(e, "answer");
-      break;
-    case EffectKind::Wrote:
-      body += " " + e.str("file") + " [" + e.str("section") + "] " + e.str("key") + "=" + q(e, "value") + " " + ok(e);
-      break;
-    case EffectKind::WriteFailed:
-      body += " " + e.str("file") + " [" + e.str("section") + "] " + e.str("key") + "=" + q(e, "value");
-      break;
-    case EffectKind::Opened:
-      body += " " + e.str("what") + " " + q(e, "path") + " " + ok(e);
-      break;
-    case EffectKind::OpenFailed:
-      body += " " + e.str("what") + " " + q(e, "path");
-      break;
-    case EffectKind::Moved:
-      body += " " + q(e, "window") + " " + named(e, "object") + " " + e.str("x") + " " + e.str("y") + " " + e.str("w") +
-              " " + e.str("h");
-      break;
-    case EffectKind::Group:
-      body += " " + q(e, "window") + " " + e.str("value") + " " + ok(e);
-      break;
-    case EffectKind::Caption:
-      body += " " + named(e, "object") + " " + q(e, "text");
-      break;
-    case EffectKind::Label:
-      body += " " + named(e, "object") + " " + q(e, "text") + " " + e.str("color");
-      break;
-    case EffectKind::Timer:
-      // A stopped timer has no interval to show.
-      body += " " + named(e, "object");
-      if (e.str("state") != "stopped") body += " " + e.str("ms");
-      body += " " + e.str("state");
-      break;
-    case EffectKind::Launched:
-      body += " " + e.str("program");
-      if (auto v = e.find("args"))
-        if (auto a = std::get_if<std::vector<std::string>>(v))
-          for (const auto& s : *a) body += " " + quoteHostAlways(s);
-      break;
-    case EffectKind::Shown:
-    case EffectKind::Hidden:
-      body += " " + named(e, "object");
-      break;
-    case EffectKind::Toolbar:
-      body += " " + e.str("state");
-      break;
-    case EffectKind::Window:
-      body += " " + q(e, "title") + " " + e.str("state");
-      break;
-    case EffectKind::Refused:
-      body += " " + q(e, "window");
-      break;
-    case EffectKind::Answer:
-      body += " " + e.str("dialog") + " -> " + q(e, "answer");
-      break;
-    case EffectKind::Pointer:
-      body += " " + e.str("shape");
-      break;
-    case EffectKind::Updates:
-      body += e.flag("delayed") ? " delayed" : " resumed";
-      break;
-    case EffectKind::Pushed:
-      body += " " + named(e, "object") + (e.flag("down") ? " down" : " up");
-      break;
-    case EffectKind::Design:
-      for (const auto& [key, v] : e.fields) body += " " + key + "=" + jsonValue(v);
-      break;
-  }
-  return stamp + body;
+  return stamp + host::emu::kindName(e.kind()) + std::visit([](const auto& r) { return textOf(r); }, e.record);
 }
 
 std::string formatJson(const Effect& e) {
-  std::string out = "{\"t\":" + std::to_string(e.t) + ",\"kind\":" + jsonString(e.kind.name());
-  for (const auto& [key, v] : e.fields) out += "," + jsonString(key) + ":" + jsonValue(v);
+  std::string out = "{\"t\":" + std::to_string(e.t) + ",\"kind\":" + jsonString(host::emu::kindName(e.kind()));
+  std::visit(
+      [&](const auto& r) {
+        eachField(r, [&](const char* key, const auto& v) { out += "," + jsonString(key) + ":" + jsonValue(v); });
+      },
+      e.record);
   return out + "}";
 }
 
 void Transcript::print(const Effect& e) {
   // A toolbar opened again docks where the closed one stood: its first dock is news all the same.
-  if (e.kind == EffectKind::Toolbar && e.str("state") == "open") lastDock_.clear();
-  if (e.kind == EffectKind::Dock && format_ == TranscriptFormat::Text) {
-    std::string where = e.str("x") + " " + e.str("y") + " " + e.str("w") + " " + e.str("h");
-    if (where == lastDock_) return;
-    lastDock_ = where;
-  }
-  if (e.kind == EffectKind::Pointer && format_ == TranscriptFormat::Text) {
-    if (e.str("shape") == lastPointer_) return;
-    lastPointer_ = e.str("shape");
-  }
-  // A caption or a label painted again as it was is no news to a reader (JSON keeps it).
-  if ((e.kind == EffectKind::Caption || e.kind == EffectKind::Label) && format_ == TranscriptFormat::Text) {
-    std::string key = std::string(e.kind == EffectKind::Caption ? "caption " : "label ") + e.str("object");
-    std::string look = e.str("text") + "\n" + e.str("color");
-    auto [it, fresh] = lastLook_.try_emplace(key, look);
-    if (!fresh && it->second == look) return;
-    it->second = look;
+  if (auto t = e.as<effect::Toolbar>(); t && t->state == "open") lastDock_.clear();
+  if (format_ == TranscriptFormat::Text) {
+    if (auto d = e.as<effect::Dock>()) {
+      std::string where = textOf(*d);
+      if (where == lastDock_) return;
+      lastDock_ = where;
+    }
+    if (auto p = e.as<effect::Pointer>()) {
+      if (p->shape == lastPointer_) return;
+      lastPointer_ = p->shape;
+    }
+    // A caption or a label painted again as it was is no news to a reader (JSON keeps it).
+    auto repeated = [&](std::string key, std::string look) {
+      auto [it, fresh] = lastLook_.try_emplace(std::move(key), look);
+      if (!fresh && it->second == look) return true;
+      it->second = std::move(look);
+      return false;
+    };
+    if (auto c = e.as<effect::Caption>(); c && repeated("caption " + c->object, c->text + "\n")) return;
+    if (auto l = e.as<effect::Label>(); l && repeated("label " + l->object, l->text + "\n" + l->color)) return;
   }
   // The line is host text; what is printed is UTF-8, its control bytes escaped for the terminal.
   if (format_ == TranscriptFormat::Json)

@@ -9,7 +9,7 @@
 namespace host {
 
 using emu::Access;
-using emu::EffectKind;
+namespace effect = emu::effect;
 using emu::Host;
 using emu::Mode;
 using emu::Node;
@@ -18,19 +18,19 @@ using emu::WindowKind;
 
 namespace {
 Window& live(std::uint32_t id) {
-  Window* w = Host::current().window(id);
+  Window* w = Host::current().desktop().window(id);
   if (!w) throw HostError("the window is not open");
   return *w;
 }
 
 std::string targetTitle(Host& h) {
   std::uint32_t aimed = h.takeAimed();
-  Window* w = h.window(aimed);
+  Window* w = h.desktop().window(aimed);
   return w ? w->name() : std::string("active");
 }
 }  // namespace
 
-bool WindowHandle::isAssigned() const { return window_ && Host::current().window(window_) != nullptr; }
+bool WindowHandle::isAssigned() const { return window_ && Host::current().desktop().window(window_) != nullptr; }
 
 bool WindowHandle::bind(std::uint32_t window) {
   window_ = window;
@@ -44,10 +44,9 @@ bool WindowHandle::isDesign() const {
 
 void WindowHandle::menuAction(int action) {
   Host& h = Host::current();
-  Window* w = h.window(window_);
-  h.record(EffectKind::Sent, {{"menu", std::int64_t{action}},
-                              {"target", w ? w->name() : std::string("none")},
-                              {"window", w ? w->name() : std::string("none")}});
+  Window* w = h.desktop().window(window_);
+  std::string name = w ? w->name() : std::string("none");
+  h.recorder().record(effect::Sent{.menu = action, .target = name, .window = name});
   h.menuActionIn(w, action);
 }
 
@@ -78,17 +77,13 @@ void WindowHandle::setPosition(Twips x, Twips y, Twips wd, Twips ht) {
   Window& w = live(window_);
   w.pos = {x, y, wd, ht};
   w.form->r = {0, 0, wd, ht};
-  h.record(EffectKind::Dock, {{"window", w.name()},
-                              {"x", std::int64_t{x}},
-                              {"y", std::int64_t{y}},
-                              {"w", std::int64_t{wd}},
-                              {"h", std::int64_t{ht}}});
+  h.recorder().record(effect::Dock{.window = w.name(), .x = x, .y = y, .w = wd, .h = ht});
 }
 
 std::string WindowHandle::title() const { return live(window_).name(); }
 
 bool Form::attach(std::string_view title) {
-  Window* w = Host::current().findWindow(title, WindowKind::Form);
+  Window* w = Host::current().desktop().find(title, WindowKind::Form);
   // A failed attach leaves the handle unbound.
   return bind(w ? w->id : 0);
 }
@@ -105,14 +100,17 @@ void Form::moveto() {
 namespace {
 // What a module opened or ran, by the path it gave: "opened", or "open-failed" when the host refused.
 void recordOpen(Host& h, const char* what, std::string_view path, bool ok) {
-  h.record(ok ? EffectKind::Opened : EffectKind::OpenFailed,
-           {{"what", std::string(what)}, {"path", std::string(path)}, {"ok", ok}});
+  effect::Opened opened{.what = what, .path = std::string(path), .ok = ok};
+  if (ok)
+    h.recorder().record(std::move(opened));
+  else
+    h.recorder().record(effect::OpenFailed{std::move(opened)});
 }
 }  // namespace
 
 bool Form::open(std::string_view name) {
   Host& h = Host::current();
-  Window* w = h.openForm(name);
+  Window* w = h.forms().openForm(name);
   recordOpen(h, "form", name, w != nullptr);
   return bind(w ? w->id : 0);
 }
@@ -162,7 +160,7 @@ bool Form::mouseActivate() const { return live(window_).mouseActivate; }
 void Form::setSeeMouseMove(bool on) { live(window_).seeMouseMove = on; }
 
 bool Report::attach(std::string_view title) {
-  Window* w = Host::current().findWindow(title, WindowKind::Report);
+  Window* w = Host::current().desktop().find(title, WindowKind::Report);
   return bind(w ? w->id : 0);
 }
 
@@ -175,7 +173,7 @@ void Report::bringToTop() {
 
 bool Report::open(std::string_view name) {
   Host& h = Host::current();
-  Window* w = h.openReport(name);
+  Window* w = h.forms().openReport(name);
   recordOpen(h, "report", name, w != nullptr);
   return bind(w ? w->id : 0);
 }
@@ -183,7 +181,7 @@ bool Report::open(std::string_view name) {
 // A script that loads is "opened" when it runs; one that does not load is an open that failed.
 bool Script::load(std::string_view name) {
   Host& h = Host::current();
-  loaded_ = h.scriptLoadable(name);
+  loaded_ = h.forms().scriptLoadable(name);
   path_ = loaded_ ? std::string(name) : std::string();
   if (!loaded_) recordOpen(h, "script", name, false);
   return loaded_;
@@ -198,7 +196,7 @@ namespace {
 void listTitles(std::vector<std::string>& names, bool (*keep)(const Window&)) {
   Host& h = Host::current();
   names.clear();
-  for (Window* w : h.windows())
+  for (Window* w : h.desktop().desktopList())
     if (keep(*w)) names.push_back(w->name());
 }
 }  // namespace
@@ -216,10 +214,9 @@ void enumReportNames(std::vector<std::string>& names) {
 void menuAction(int action) {
   Host& h = Host::current();
   // With no window named, the command goes to the window whose menu bar the host shows.
-  Window* shown = h.shownBarWindow();
-  h.record(EffectKind::Sent, {{"menu", std::int64_t{action}},
-                              {"target", std::string("none")},
-                              {"window", shown ? shown->name() : std::string("none")}});
+  Window* shown = h.desktop().lastDocument();
+  h.recorder().record(
+      effect::Sent{.menu = action, .target = "none", .window = shown ? shown->name() : std::string("none")});
   h.menuActionIn(shown, action);
 }
 
@@ -238,6 +235,6 @@ void Application::getPosition(Twips& x, Twips& y, Twips& w, Twips& h) {
 
 void delayScreenUpdates(bool delay) { Host::current().setScreenUpdatesDelayed(delay); }
 
-void setMouseShape(MouseShape shape) { Host::current().setPointerShape(shape); }
+void setMouseShape(MouseShape shape) { Host::current().pointer().setShape(shape); }
 
 }  // namespace host

@@ -9,7 +9,7 @@
 namespace host {
 
 using emu::Access;
-using emu::EffectKind;
+namespace effect = emu::effect;
 using emu::Host;
 using emu::Node;
 using emu::Window;
@@ -23,7 +23,7 @@ struct Bound {
 
 Bound bound(const UIObject& o) {
   Host& h = Host::current();
-  Window* w = h.window(Access::windowOf(o));
+  Window* w = h.desktop().window(Access::windowOf(o));
   Node* n = w ? w->node(Access::nodeOf(o)) : nullptr;
   if (!n) throw HostError("the object is no longer on the desktop");
   return {h, *w, *n};
@@ -81,7 +81,7 @@ std::string_view eventKindName(EventKind kind) {
 bool UIObject::isAssigned() const {
   Host* h = Host::currentOrNull();
   if (!h || !window_) return false;
-  Window* w = h->window(window_);
+  Window* w = h->desktop().window(window_);
   return w && w->node(node_);
 }
 
@@ -116,7 +116,7 @@ std::string UIObject::name() const {
   Bound b = bound(*this);
   // The object's own name: the copies in the records of a multi-record object share it (the
   // transcript's label, objectName, says which record).
-  if (&b.node == b.window.form.get()) return b.host.objectName(b.window, b.node);
+  if (&b.node == b.window.form.get()) return emu::objectName(b.window, b.node);
   return b.node.callName();
 }
 
@@ -136,7 +136,11 @@ void UIObject::setVisible(bool visible) {
   Bound b = bound(*this);
   if (b.node.visible == visible) return;
   b.node.visible = visible;
-  b.host.record(visible ? EffectKind::Shown : EffectKind::Hidden, {{"object", b.host.objectName(b.window, b.node)}});
+  effect::Shown seen{.object = emu::objectName(b.window, b.node)};
+  if (visible)
+    b.host.recorder().record(seen);
+  else
+    b.host.recorder().record(effect::Hidden{seen});
 }
 
 void UIObject::getPosition(Twips& x, Twips& y, Twips& w, Twips& h) const {
@@ -151,12 +155,8 @@ void UIObject::setPosition(Twips x, Twips y, Twips w, Twips h) {
   Bound b = bound(*this);
   b.node.r = {x, y, w, h};
   if (isDesignObject(b.window))
-    b.host.record(EffectKind::Moved, {{"window", b.window.name()},
-                                      {"object", b.node.callName()},
-                                      {"x", std::int64_t{x}},
-                                      {"y", std::int64_t{y}},
-                                      {"w", std::int64_t{w}},
-                                      {"h", std::int64_t{h}}});
+    b.host.recorder().record(
+        effect::Moved{.window = b.window.name(), .object = b.node.callName(), .x = x, .y = y, .w = w, .h = h});
 }
 
 void UIObject::bringToFront() {
@@ -178,9 +178,9 @@ std::string UIObject::value() const { return bound(*this).node.text; }
 void UIObject::setValue(std::string_view text) {
   Bound b = bound(*this);
   b.node.text = std::string(text);
-  if (b.node.look.role == Role::StatusLine) b.host.record(EffectKind::Status, {{"text", std::string(text)}});
+  if (b.node.look.role == Role::StatusLine) b.host.recorder().record(effect::Status{.text = std::string(text)});
   if (Node* button = buttonOfLabel(b.node))
-    b.host.record(EffectKind::Caption, {{"object", b.host.objectName(b.window, *button)}, {"text", std::string(text)}});
+    b.host.recorder().record(effect::Caption{.object = emu::objectName(b.window, *button), .text = std::string(text)});
 }
 
 std::string UIObject::labelText() const {
@@ -199,7 +199,7 @@ void UIObject::setLabelText(std::string_view text) {
     return;
   }
   b.node.text = std::string(text);
-  b.host.record(EffectKind::Caption, {{"object", b.host.objectName(b.window, b.node)}, {"text", std::string(text)}});
+  b.host.recorder().record(effect::Caption{.object = emu::objectName(b.window, b.node), .text = std::string(text)});
 }
 
 Color UIObject::fontColor() const { return bound(*this).node.look.color; }
@@ -208,9 +208,8 @@ void UIObject::setFontColor(Color c) {
   Bound b = bound(*this);
   b.node.look.color = c;
   Node* button = buttonOfLabel(b.node);
-  b.host.record(EffectKind::Label, {{"object", b.host.objectName(b.window, button ? *button : b.node)},
-                                    {"text", b.node.text},
-                                    {"color", colorName(c)}});
+  b.host.recorder().record(effect::Label{
+      .object = emu::objectName(b.window, button ? *button : b.node), .text = b.node.text, .color = colorName(c)});
 }
 
 int UIObject::recno() const {
@@ -245,9 +244,10 @@ void UIObject::mouseClick() {
 void UIObject::setGroupObjects(bool group) {
   Bound b = bound(*this);
   Window& w = b.window;
-  std::string why = w.isDesign() ? (group ? emu::groupSelection(b.host, w) : emu::ungroupSelection(b.host, w))
-                                 : std::string("not a design window");
-  b.host.record(EffectKind::Group, {{"window", w.name()}, {"value", group}, {"ok", why.empty()}});
+  std::string why =
+      w.isDesign() ? (group ? emu::groupSelection(b.host.recorder(), w) : emu::ungroupSelection(b.host.recorder(), w))
+                   : std::string("not a design window");
+  b.host.recorder().record(effect::Group{.window = w.name(), .value = group, .ok = why.empty()});
   if (!why.empty()) throw HostError(why);
 }
 

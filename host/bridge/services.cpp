@@ -13,7 +13,7 @@ namespace host {
 
 using emu::DialogKind;
 using emu::DialogRequest;
-using emu::EffectKind;
+namespace effect = emu::effect;
 using emu::Host;
 
 void msgInfo(std::string_view title, std::string_view text) {
@@ -72,7 +72,7 @@ std::string PopupMenu::show() {
   return a.cancelled ? std::string() : a.text;
 }
 
-int getMenuChoiceAttribute(std::string_view label) { return Host::current().menuAttributes(label); }
+int getMenuChoiceAttribute(std::string_view label) { return Host::current().shownBar().attributes(label); }
 
 bool hasMenuChoiceAttribute(int attributes, int attribute) { return (attributes & attribute) == attribute; }
 
@@ -102,7 +102,7 @@ bool DynArray::contains(std::string_view key) const { return items_.find(key) !=
 void compileInformation(DynArray& info) { info = Host::current().compileInfo(); }
 
 bool isFile(std::string_view path) {
-  auto real = Host::current().realPath(path);
+  auto real = Host::current().world().resolve(path);
   std::error_code ec;
   return real && std::filesystem::is_regular_file(*real, ec);
 }
@@ -111,7 +111,7 @@ std::string windowsDir() { return Host::current().windowsDirectory(); }
 
 std::string readProfileString(std::string_view file, std::string_view section, std::string_view key) {
   Host& h = Host::current();
-  auto real = h.realPath(h.profilePath(file));
+  auto real = h.world().resolve(h.profilePath(file));
   if (!real) return {};
   return profile::readProfileString(*real, section, key);
 }
@@ -119,7 +119,7 @@ std::string readProfileString(std::string_view file, std::string_view section, s
 bool writeProfileString(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
   Host& h = Host::current();
   std::string path = h.profilePath(file);
-  auto real = h.realPath(path);
+  auto real = h.world().resolve(path);
   bool ok = real && !h.takeWriteFailure(key);
   // A profile file reached through a link out of its drive is read, never written.
   if (std::string out = ok ? h.world().outsideDrive(*real) : std::string(); !out.empty()) {
@@ -135,11 +135,12 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
     }
   }
   // Only a write that succeeded is "wrote"; a failed one has a kind of its own.
-  h.record(ok ? EffectKind::Wrote : EffectKind::WriteFailed, {{"file", path},
-                                                              {"section", std::string(section)},
-                                                              {"key", std::string(key)},
-                                                              {"value", std::string(value)},
-                                                              {"ok", ok}});
+  effect::Wrote wrote{
+      .file = path, .section = std::string(section), .key = std::string(key), .value = std::string(value), .ok = ok};
+  if (ok)
+    h.recorder().record(std::move(wrote));
+  else
+    h.recorder().record(effect::WriteFailed{std::move(wrote)});
   return ok;
 }
 

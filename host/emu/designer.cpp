@@ -1,8 +1,8 @@
 #include "host/emu/designer.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/emu/host.h"
+#include "host/emu/recorder.h"
 #include "host/menus.h"
 #include "host/types.h"
 
@@ -137,13 +137,13 @@ class Recording {
   Change c_;
 };
 
-std::vector<std::string> names(const Host& host, const Window& w, const std::vector<Node*>& nodes) {
+std::vector<std::string> names(const Window& w, const std::vector<Node*>& nodes) {
   std::vector<std::string> out;
-  for (const Node* n : nodes) out.push_back(host.objectName(w, *n));
+  for (const Node* n : nodes) out.push_back(objectName(w, *n));
   return out;
 }
 
-std::optional<Change> align(Host& host, Window& w, const Command& c) {
+std::optional<Change> align(Window& w, const Command& c) {
   auto group = inFirstContainer(selected(w));
   if (group.size() < 2) return std::nullopt;
   std::int64_t lo = at(group.front()->r, c.axis), hi = lo + extent(group.front()->r, c.axis);
@@ -160,10 +160,10 @@ std::optional<Change> align(Host& host, Window& w, const Command& c) {
     if (c.edge == Edge::Middle) to = lo + floorDiv(hi - lo - len + 1, 2);
     at(n->r, c.axis) = static_cast<Twips>(to);
   }
-  return rec.finish(names(host, w, group));
+  return rec.finish(names(w, group));
 }
 
-std::optional<Change> size(Host& host, Window& w, const Command& c) {
+std::optional<Change> size(Window& w, const Command& c) {
   auto group = inFirstContainer(selected(w));
   if (group.size() < 2) return std::nullopt;
   Twips target = extent(group.front()->r, c.axis);
@@ -175,12 +175,12 @@ std::optional<Change> size(Host& host, Window& w, const Command& c) {
     rec.before(*n);
     extent(n->r, c.axis) = target;
   }
-  return rec.finish(names(host, w, group));
+  return rec.finish(names(w, group));
 }
 
 // The first and the last object along the axis stay; the ones between are placed so that every
 // gap between neighbours is the same, to the twip where the room divides evenly.
-std::optional<Change> space(Host& host, Window& w, const Command& c) {
+std::optional<Change> space(Window& w, const Command& c) {
   auto group = inFirstContainer(selected(w));
   if (group.size() < 3) return std::nullopt;
   std::stable_sort(group.begin(), group.end(), [&](Node* a, Node* b) { return at(a->r, c.axis) < at(b->r, c.axis); });
@@ -201,12 +201,12 @@ std::optional<Change> space(Host& host, Window& w, const Command& c) {
       at(n.r, c.axis) = static_cast<Twips>(start + before + floorDiv(room * static_cast<std::int64_t>(i), gaps));
     before += extent(n.r, c.axis);
   }
-  return rec.finish(names(host, w, group));
+  return rec.finish(names(w, group));
 }
 
 // Within each container the selected objects move to the top (or bottom) of the stacking order
 // and keep their order among themselves.
-std::optional<Change> restack(Host& host, Window& w, const Command& c) {
+std::optional<Change> restack(Window& w, const Command& c) {
   auto chosen = selected(w);
   if (chosen.empty()) return std::nullopt;
   std::set<const Node*> picked(chosen.begin(), chosen.end());
@@ -220,7 +220,7 @@ std::optional<Change> restack(Host& host, Window& w, const Command& c) {
     else
       std::stable_partition(box.children.begin(), box.children.end(), moved);
   }
-  return rec.finish(names(host, w, chosen));
+  return rec.finish(names(w, chosen));
 }
 
 // A name that no object of the window bears: the stem with the next free number ("Field3" gives
@@ -274,7 +274,7 @@ bool hasSelectedAncestor(const Node& n, const std::set<const Node*>& picked) {
 // Each selected object is copied, with what it contains, into its own container, offset down and
 // to the right; the copies become the selection. An object inside another selected one comes
 // along with that one's copy.
-std::optional<Change> duplicate(Host& host, Window& w) {
+std::optional<Change> duplicate(Window& w) {
   auto chosen = selected(w);
   if (chosen.empty()) return std::nullopt;
   std::set<const Node*> picked(chosen.begin(), chosen.end());
@@ -298,7 +298,7 @@ std::optional<Change> duplicate(Host& host, Window& w) {
     w.selection.push_back(copy->id);
     rec.made(*copy);
   }
-  return rec.finish(names(host, w, copies));
+  return rec.finish(names(w, copies));
 }
 
 void forget(Window& w, Node& n) {
@@ -369,11 +369,11 @@ const Command* commandFor(int action) {
 }
 }  // namespace
 
-bool designerCommand(Host& host, Window& w, int action) {
+bool designerCommand(Recorder& recorder, Window& w, int action) {
   const Command* c = commandFor(action);
   if (!c) return false;
   auto record = [&](const std::vector<std::string>& objects) {
-    host.record(EffectKind::Design, {{"window", w.title}, {"command", std::string(c->name)}, {"objects", objects}});
+    recorder.record(effect::Design{.window = w.title, .command = std::string(c->name), .objects = objects});
   };
   if (c->kind == Kind::Undo) {
     if (auto objects = undo(w)) record(*objects);
@@ -382,20 +382,20 @@ bool designerCommand(Host& host, Window& w, int action) {
   std::optional<Change> change;
   switch (c->kind) {
     case Kind::Align:
-      change = align(host, w, *c);
+      change = align(w, *c);
       break;
     case Kind::Size:
-      change = size(host, w, *c);
+      change = size(w, *c);
       break;
     case Kind::Space:
-      change = space(host, w, *c);
+      change = space(w, *c);
       break;
     case Kind::Front:
     case Kind::Back:
-      change = restack(host, w, *c);
+      change = restack(w, *c);
       break;
     case Kind::Duplicate:
-      change = duplicate(host, w);
+      change = duplicate(w);
       break;
     case Kind::Undo:
       break;
@@ -482,14 +482,14 @@ void selectObjects(Window& w, const std::vector<std::string>& names) {
   w.selection = std::move(chosen);
 }
 
-void clickObject(Host&, Window& w, std::string_view name, bool add) {
+void clickObject(Window& w, std::string_view name, bool add) {
   Node* n = findDesignObject(w, name);
   if (!n || n == w.page) throw HostError("no object " + std::string(name) + " in " + w.name());
   if (!add) w.selection.clear();
   if (std::find(w.selection.begin(), w.selection.end(), n->id) == w.selection.end()) w.selection.push_back(n->id);
 }
 
-void dragSelect(Host&, Window& w, Rect r) {
+void dragSelect(Window& w, Rect r) {
   // The objects on the page (and inside boxes on it) that lie wholly inside the rectangle.
   std::vector<std::uint32_t> chosen;
   std::vector<Node*> stack;
@@ -508,7 +508,7 @@ void dragSelect(Host&, Window& w, Rect r) {
   w.selection = std::move(chosen);
 }
 
-void dragObject(Host& host, Window& w, std::string_view name, Twips dx, Twips dy) {
+void dragObject(Recorder& recorder, Window& w, std::string_view name, Twips dx, Twips dy) {
   Node* grabbed = findDesignObject(w, name);
   if (!grabbed) throw HostError("no object " + std::string(name) + " in " + w.name());
   if (std::find(w.selection.begin(), w.selection.end(), grabbed->id) == w.selection.end())
@@ -524,8 +524,7 @@ void dragObject(Host& host, Window& w, std::string_view name, Twips dx, Twips dy
     n->r.y += dy;
   }
   w.lastDesignChange.reset();
-  host.record(EffectKind::Design,
-              {{"window", w.name()}, {"command", std::string("Drag")}, {"objects", names(host, w, moving)}});
+  recorder.record(effect::Design{.window = w.name(), .command = "Drag", .objects = names(w, moving)});
 }
 
 Node* designObjectAt(const Window& w, Twips x, Twips y) {
@@ -581,7 +580,7 @@ std::size_t indexIn(const Node& parent, const Node& child) {
 }
 }  // namespace
 
-std::string groupSelection(Host& host, Window& w) {
+std::string groupSelection(Recorder& recorder, Window& w) {
   auto chosen = selected(w);
   if (chosen.size() < 2) return "select two or more objects to group";
   Node& box = *chosen.front()->parent;
@@ -630,13 +629,11 @@ std::string groupSelection(Host& host, Window& w) {
   box.children = std::move(kept);
   w.selection = {ref.id};
   w.lastDesignChange.reset();
-  host.record(EffectKind::Design, {{"window", w.name()},
-                                   {"command", std::string("Group")},
-                                   {"objects", std::vector<std::string>{host.objectName(w, ref)}}});
+  recorder.record(effect::Design{.window = w.name(), .command = "Group", .objects = {objectName(w, ref)}});
   return {};
 }
 
-std::string ungroupSelection(Host& host, Window& w) {
+std::string ungroupSelection(Recorder& recorder, Window& w) {
   Node* g = nullptr;
   for (Node* n : selected(w))
     if (n->kind == ObjectKind::Group) {
@@ -655,7 +652,7 @@ std::string ungroupSelection(Host& host, Window& w) {
     members.push_back(k->id);
     moved.push_back(std::move(k));
   }
-  std::string name = host.objectName(w, *g);
+  std::string name = objectName(w, *g);
   noteRemoved(w, *g);
   w.nodes.erase(g->id);
   box.children.erase(box.children.begin() + static_cast<std::ptrdiff_t>(at));
@@ -663,8 +660,7 @@ std::string ungroupSelection(Host& host, Window& w) {
                       std::make_move_iterator(moved.end()));
   w.selection = std::move(members);
   w.lastDesignChange.reset();
-  host.record(EffectKind::Design,
-              {{"window", w.name()}, {"command", std::string("Ungroup")}, {"objects", std::vector<std::string>{name}}});
+  recorder.record(effect::Design{.window = w.name(), .command = "Ungroup", .objects = {name}});
   return {};
 }
 

@@ -20,13 +20,16 @@
 
 namespace host::emu {
 
-class Host;
+class Recorder;
 struct Window;
 
+// The designer knows no host: it is given the recorder its "design" effects go to, and names
+// objects as objectName() does.
+//
 // Carries out ACTION in the design window W when it is one of the designer's commands on the
 // selection and records one "design" effect {window, command, objects} when it acted. False for
 // any other action.
-bool designerCommand(Host& host, Window& w, int action);
+bool designerCommand(Recorder& recorder, Window& w, int action);
 
 // A design object of KIND named NAME in CONTAINER ("" for the page); raises HostError when the
 // container is unknown or the name taken there.
@@ -48,9 +51,9 @@ void noteRenamed(const Window& w, Node& n, std::string_view oldCallName);
 // A person's hand in the design window. A click on an object selects it, or with ADD joins it to
 // the selection; a rectangle dragged on the page selects the objects that lie wholly inside it;
 // dragging a selected object moves the whole selection. Each raises HostError for an unknown name.
-void clickObject(Host& host, Window& w, std::string_view name, bool add);
-void dragSelect(Host& host, Window& w, Rect onPage);
-void dragObject(Host& host, Window& w, std::string_view name, Twips dx, Twips dy);
+void clickObject(Window& w, std::string_view name, bool add);
+void dragSelect(Window& w, Rect onPage);
+void dragObject(Recorder& recorder, Window& w, std::string_view name, Twips dx, Twips dy);
 // The topmost design object at a point of the page (page coordinates), or null for the page.
 Node* designObjectAt(const Window& w, Twips x, Twips y);
 
@@ -64,7 +67,7 @@ Twips formDistance(const Window& w, Twips screen);
 
 // Groups the selected objects (two or more, in one container) and selects the group; ungroups
 // the selected group and selects its members. Empty, or why it cannot be done.
-std::string groupSelection(Host& host, Window& w);
-std::string ungroupSelection(Host& host, Window& w);
+std::string groupSelection(Recorder& recorder, Window& w);
+std::string ungroupSelection(Recorder& recorder, Window& w);
 
 }  // namespace host::emu

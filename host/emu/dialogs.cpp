@@ -43,13 +43,13 @@ std::string shown(const DialogRequest& r, const DialogAnswer& a) {
 Window& Host::openDialogWindow(const DialogRequest& r) {
   const DialogShape& shape = shapeOf(r.kind);
   Window& d = makeWindow(r.title, WindowKind::Dialog, Mode::Run);
-  d.form->name = r.kind.name();  // a box without a title is called by its kind
+  d.form->name = kindName(r.kind);  // a box without a title is called by its kind
   d.dialog = std::make_shared<DialogState>();
   d.dialog->request = r;
   Twips w = shape.w, h = shape.h;
   if (r.kind == DialogKind::Popup) {
     h = kPopupRow * static_cast<Twips>(std::max<std::size_t>(r.items.size(), 1));
-    Point at = pointer_.x < 0 ? Point{app_.x + app_.w / 2, app_.y + app_.h / 2} : pointer_;
+    Point at = pointer_.at().x < 0 ? Point{app_.x + app_.w / 2, app_.y + app_.h / 2} : pointer_.at();
     d.pos = {at.x, at.y, w, h};
   } else {
     d.pos = {app_.x + (app_.w - w) / 2, app_.y + (app_.h - h) / 2, w, h};
@@ -73,10 +73,10 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
     text.look.align = Align::Center;
     text.look.font = {"MS Sans Serif", 8, 700};
     b.handlers[static_cast<std::size_t>(EventKind::PushButton)] = [this, id, answer](UIObject, Event&) {
-      if (Window* self = window(id); self && self->dialog && !self->dialog->answer) {
+      if (Window* self = desktop_.window(id); self && self->dialog && !self->dialog->answer) {
         self->dialog->answer = answer;
-        record(EffectKind::Answer,
-               {{"dialog", self->dialog->request.kind.name()}, {"answer", shown(self->dialog->request, answer)}});
+        recorder_.record(
+            effect::Answer{.dialog = self->dialog->request.kind, .answer = shown(self->dialog->request, answer)});
       }
     };
   };
@@ -148,13 +148,10 @@ Window& Host::openDialogWindow(const DialogRequest& r) {
 void Host::closeDialogWindow(Window& d) {
   if (!d.open) return;
   std::uint32_t back = d.dialog ? d.dialog->returnTo : 0;
-  if (chainWindow_ == d.id) {
-    chainWindow_ = 0;
-    chain_.clear();
-  }
+  pointer_.forget(d.id);
   desktop_.remove(d);
   // Activation goes back where it was when the dialog opened.
-  if (Window* w = window(back))
+  if (Window* w = desktop_.window(back))
     desktop_.activate(*w);
   else if (Window* next = desktop_.lastDocument())
     activate(*next);
@@ -166,42 +163,41 @@ DialogAnswer Host::dialog(const DialogRequest& request) {
   Window& d = openDialogWindow(request);
   std::uint32_t id = d.id;
   std::optional<DialogAnswer> now;
-  if (InputSource* in = input())
+  if (InputSource* in = loop_.input())
     now = in->answerNow(request);
   else if (!shape.needsAnswer)
     now = DialogAnswer{false, "OK", {}, {}};
-  std::vector<std::pair<std::string, FieldValue>> f{
-      {"dialog", request.kind.name()}, {"title", request.title}, {"text", request.text}};
-  if (now && shape.needsAnswer) f.emplace_back("answer", shown(request, *now));
-  if (request.kind == DialogKind::Popup) f.emplace_back("items", MenuItems(request.items));
-  record(EffectKind::Dialog, std::move(f));
+  effect::Dialog shownNow{.dialog = request.kind, .title = request.title, .text = request.text};
+  if (now && shape.needsAnswer) shownNow.answer = shown(request, *now);
+  if (request.kind == DialogKind::Popup) shownNow.items = request.items;
+  recorder_.record(std::move(shownNow));
   if (!now) {
-    if (!input()) {
+    if (!loop_.input()) {
       closeDialogWindow(d);
-      throw HostError("a " + request.kind.name() + " dialog needs an answer and nobody is there to give it");
+      throw HostError("a " + kindName(request.kind) + " dialog needs an answer and nobody is there to give it");
     }
     bool ok = loop_.exec([&] {
-      Window* self = window(id);
+      Window* self = desktop_.window(id);
       return !self || self->dialog->answer.has_value();
     });
-    Window* self = window(id);
+    Window* self = desktop_.window(id);
     if (!ok) {
       if (self) closeDialogWindow(*self);
       // Said to the person who plays the session, in their text, not the host's.
-      throw InputEnded{"the session ended with a " + request.kind.name() + " dialog open: \"" +
+      throw InputEnded{"the session ended with a " + kindName(request.kind) + " dialog open: \"" +
                        fromHostText(request.title) + "\" \"" + fromHostText(request.text) + "\""};
     }
     now = self && self->dialog->answer ? *self->dialog->answer : DialogAnswer{true, {}, {}, {}};
   }
-  if (Window* self = window(id)) closeDialogWindow(*self);
+  if (Window* self = desktop_.window(id)) closeDialogWindow(*self);
   return *now;
 }
 
 void Host::answerDialog(const DialogAnswer& a) {
-  Window* d = openDialog();
+  Window* d = desktop_.modal();
   if (!d || !d->dialog || d->dialog->answer) return;
   d->dialog->answer = a;
-  record(EffectKind::Answer, {{"dialog", d->dialog->request.kind.name()}, {"answer", shown(d->dialog->request, a)}});
+  recorder_.record(effect::Answer{.dialog = d->dialog->request.kind, .answer = shown(d->dialog->request, a)});
 }
 
 }  // namespace host::emu

@@ -12,24 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/dialogs.h"
-#include "host/emu/kinds.h"
+#include "host/emu/dialog.h"
 
 namespace host::emu {
-
-struct DialogRequest {
-  NamedKind<DialogKind> kind;
-  std::string title;
-  std::string text;
-  std::vector<std::pair<std::string, bool>> items;  // popup items and their check marks
-};
-
-struct DialogAnswer {
-  bool cancelled = false;
-  std::string text;  // answer, typed text or chosen item
-  FileBrowserInfo browser;
-  std::string file;
-};
 
 class InputSource {
  public:

@@ -1,25 +1,23 @@
 #include "host/emu/host.h"
 
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
-
-#include <cerrno>
-#include <thread>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <charconv>
 #include <fstream>
+#include <iostream>
 #include <limits>
+#include <thread>
 
 #include "host/emu/access.h"
 #include "host/emu/code_page.h"
 #include "host/emu/designer.h"
-#include "host/emu/tables.h"
 #include "host/menus.h"
 
 extern char** environ;
@@ -31,30 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 // The host runs on one user-interface thread, so the current host is one plain pointer.
 Host* gCurrent = nullptr;
-
-std::string extensionOf(std::string_view path) {
-  auto slash = path.find_last_of("\\:");
-  auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  auto dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string{} : upper(name.substr(dot));
-}
-
-std::string fileNameOf(std::string_view path) {
-  auto slash = path.find_last_of("\\:");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-// A reason in the host's own words: the real file REAL (as given, and made absolute, as the
-// loader names it) called by its host path.
-std::string inHostWords(std::string reason, const fs::path& real, std::string_view hostPath) {
-  std::error_code ec;
-  for (const std::string& r : {fs::absolute(real, ec).string(), real.string()}) {
-    if (r.empty()) continue;
-    for (auto at = reason.find(r); at != std::string::npos; at = reason.find(r, at + hostPath.size()))
-      reason.replace(at, r.size(), hostPath);
-  }
-  return reason;
-}
 
 // Where a window opens inside the application window.
 constexpr Twips kDesktopLeft = 600, kDesktopTop = 1500;
@@ -108,7 +82,7 @@ void Host::endedByFormCode() {
   for (Host* h = gCurrent; h && form.empty(); h = h->previous_) {
     if (h->depth_ > 0 && !h->running_.empty()) {
       running = true;
-      if (Window* w = h->window(h->running_.back())) form = w->title;
+      if (Window* w = h->desktop().window(h->running_.back())) form = w->title;
     }
     if (form.empty() && h->making_) form = h->making_->title;
   }
@@ -122,6 +96,7 @@ void Host::endedByFormCode() {
 }
 
 Host::Host() : loop_([this](std::uint32_t w, std::uint32_t n) { fireTimer(w, n); }) {
+  recorder_.setClock([this] { return loop_.now(); });
   static const bool watched = std::atexit(&Host::endedByFormCode) == 0;
   static_cast<void>(watched);
   previous_ = gCurrent;
@@ -143,10 +118,6 @@ Host* Host::currentOrNull() { return gCurrent; }
 
 void Host::setProgram(std::string name, std::vector<std::string> command) {
   programs_[upper(name)] = std::move(command);
-}
-
-void Host::record(NamedKind<EffectKind> kind, std::vector<std::pair<std::string, FieldValue>> fields) {
-  recorder_.record(Effect{loop_.now(), kind, std::move(fields)});
 }
 
 // ---------------------------------------------------------------- desktop
@@ -180,7 +151,7 @@ Window& Host::makeWindow(std::string title, WindowKind kind, Mode mode) {
 
 void Host::showWindow(Window& w, bool takeActivation) {
   desktop_.show(w);
-  if (w.kind != WindowKind::Dialog) record(EffectKind::Window, {{"title", w.name()}, {"state", std::string("open")}});
+  if (w.kind != WindowKind::Dialog) recorder_.record(effect::Window{.title = w.name(), .state = "open"});
   if (takeActivation) activate(w);
 }
 
@@ -201,7 +172,7 @@ Node& Host::newNode(Window& w, Node& parent) {
 }
 
 void Host::recordActivation(Window& w) {
-  if (w.kind != WindowKind::Dialog) record(EffectKind::Activate, {{"window", w.name()}});
+  if (w.kind != WindowKind::Dialog) recorder_.record(effect::Activate{.window = w.name()});
 }
 
 void Host::activate(Window& w) {
@@ -221,21 +192,17 @@ void Host::closeWindow(Window& w) {
     Event ev = Access::event(EventKind::Close, Access::object(w.id, w.form->id));
     std::uint32_t id = w.id;
     Access::defaultAction(ev) = [this, id] {
-      if (Window* ww = window(id)) openObject(*ww, *ww->page, EventKind::Close);
+      if (Window* ww = desktop_.window(id)) openObject(*ww, *ww->page, EventKind::Close);
     };
     dispatch(w, *w.form, ev);
     if (!w.open) return;  // a close handler closed it already
   }
   bool wasActive = desktop_.active() == &w;
   loop_.killTimers(w.id);
-  if (chainWindow_ == w.id) {
-    chainWindow_ = 0;
-    chain_.clear();
-    armed_ = 0;
-  }
+  pointer_.forget(w.id);
   std::string name = w.name();
   desktop_.remove(w);
-  record(EffectKind::Window, {{"title", name}, {"state", std::string("closed")}});
+  recorder_.record(effect::Window{.title = name, .state = "closed"});
   if (wasActive)
     if (Window* next = desktop_.lastDocument()) activate(*next);
   if (depth_ == 0) desktop_.collect();
@@ -271,8 +238,7 @@ MenuBar& Host::shownBar() {
 void Host::runMenuItem(Window& w, const MenuItemDef& item) {
   w.bar.choose(item);
   auto design = [&](std::string command) {
-    record(EffectKind::Design,
-           {{"window", w.name()}, {"command", std::move(command)}, {"objects", std::vector<std::string>{}}});
+    recorder_.record(effect::Design{.window = w.name(), .command = std::move(command), .objects = {}});
   };
   switch (item.action) {
     case kMenuFileSave:
@@ -287,7 +253,7 @@ void Host::runMenuItem(Window& w, const MenuItemDef& item) {
       design("Deliver");
       return;
     default:
-      designerCommand(*this, w, item.action);
+      designerCommand(recorder_, w, item.action);
   }
 }
 
@@ -299,8 +265,8 @@ void Host::menuActionIn(Window* w, int action) {
 void Host::typeKeys(std::string_view keys, const std::string& target, bool sent) {
   Window* w = desktop_.active();
   if (sent)
-    record(EffectKind::Sent,
-           {{"keys", std::string(keys)}, {"target", target}, {"window", w ? w->name() : std::string("none")}});
+    recorder_.record(
+        effect::Sent{.keys = std::string(keys), .target = target, .window = w ? w->name() : std::string("none")});
   if (!w || desktop_.blocked(*w) || !w->isDesign()) return;
   for (std::size_t i = 0; i < keys.size();) {
     if (keys[i] != '%' || i + 1 >= keys.size()) {
@@ -313,7 +279,7 @@ void Host::typeKeys(std::string_view keys, const std::string& target, bool sent)
     char itemKey = keys[i++];
     if (const MenuItemDef* item = w->bar.accelerator(menuKey, itemKey)) {
       runMenuItem(*w, *item);
-      if (!window(w->id)) return;
+      if (!desktop_.window(w->id)) return;
     }
   }
 }
@@ -325,7 +291,7 @@ bool Host::announce(Window& w, int action) {
   bool refused = ev.errorCode() != 0;
   // A change of directory closes the forms that do not refuse it.
   if (!refused && (action == MenuChangingWork || action == MenuChangingPriv))
-    if (Window* still = window(id)) closeWindow(*still);
+    if (Window* still = desktop_.window(id)) closeWindow(*still);
   return refused;
 }
 
@@ -370,9 +336,7 @@ Node& Host::addDesignObject(Window& w, std::string_view name, std::string_view c
   return emu::addDesignObject(w, name, kind, container, r);
 }
 
-void Host::select(Window& w, const std::vector<std::string>& names) { selectObjects(w, names); }
-
-std::string Host::objectName(const Window& w, const Node& n) const {
+std::string objectName(const Window& w, const Node& n) {
   if (&n == w.form.get()) return w.def ? std::string(w.def->name) : w.name();
   // Every record of a multi-record object holds objects of the same names: say which record.
   for (const Node* p = n.parent; p; p = p->parent)
@@ -381,8 +345,6 @@ std::string Host::objectName(const Window& w, const Node& n) const {
 }
 
 // ---------------------------------------------------------------- files
-
-std::optional<fs::path> Host::realPath(std::string_view hostPath) const { return world_.resolve(hostPath); }
 
 std::string Host::profilePath(std::string_view file) const {
   if (file.find_first_of("\\:/") == std::string_view::npos) return windowsDir_ + "\\" + std::string(file);
@@ -397,13 +359,13 @@ bool Host::startProgram(const std::vector<std::string>& argv) {
   if (argv.empty()) return false;
   lastStarted_ = argv;
   std::vector<std::string> args(argv.begin() + 1, argv.end());
-  record(EffectKind::Launched, {{"program", argv[0]}, {"args", args}});
+  recorder_.record(effect::Launched{.program = argv[0], .args = args});
   auto it = programs_.find(upper(argv[0]));
   if (it == programs_.end() || it->second.empty()) return true;
   // A configured viewer gets the real files behind host paths; no shell sees any of it.
   std::vector<std::string> real = it->second;
   for (const auto& a : args) {
-    auto p = realPath(a);
+    auto p = world_.resolve(a);
     real.push_back(p ? p->string() : a);
   }
   // The host starts the viewer and goes on; the run does not wait for someone to close it.
@@ -428,212 +390,29 @@ bool startDetached(const std::vector<std::string>& argv, std::shared_ptr<std::at
   return true;
 }
 
-// ---------------------------------------------------------------- forms from files
-
-std::optional<fs::path> Host::userFile(std::string_view name, const std::string& why, std::string_view kind,
-                                       std::initializer_list<std::string_view> extensions) {
-  auto real = realPath(name);
-  std::error_code ec;
-  if (!real) {
-    setLastError(why + world_.whyNot(name));
-    return std::nullopt;
-  }
-  if (!fs::is_regular_file(*real, ec)) {
-    setLastError(why + "the file does not exist");
-    return std::nullopt;
-  }
-  std::string ext = extensionOf(name);
-  if (std::find(extensions.begin(), extensions.end(), ext) == extensions.end()) {
-    setLastError(why + "not a " + std::string(kind) + " file");
-    return std::nullopt;
-  }
-  if (!std::ifstream(*real, std::ios::binary)) {
-    setLastError(why + "the file cannot be read");
-    return std::nullopt;
-  }
-  return real;
-}
-
-Window* Host::openForm(std::string_view name) {
-  // A form name without an extension finds the module file first, then the saved form.
-  std::string hostName(name);
-  if (extensionOf(hostName).empty())
-    for (const char* e : {".FDL", ".FSL"}) {
-      std::error_code ec;  // a name too long for the file system is no file
-      auto p = realPath(hostName + e);
-      if (p && fs::is_regular_file(*p, ec)) {
-        hostName += e;
-        break;
-      }
-    }
-  // The reason names the form as it was asked for.
-  auto real = userFile(hostName, "Cannot open form " + std::string(name) + ": ", "form", {".FDL", ".FSL"});
-  if (!real) return nullptr;
-  if (extensionOf(hostName) == ".FDL") {
-    Window* w = openModuleForm(*real, name);
-    if (!w) setLastError(inHostWords(lastError_, *real, world_.canonical(hostName).value_or(hostName)));
-    return w;
-  }
-  Window& w = openWindow(fileNameOf(hostName), WindowKind::Form, Mode::Run);
-  w.path = hostName;
-  return &w;
-}
-
-Window* Host::openReport(std::string_view name) {
-  if (!userFile(name, "Cannot open report " + std::string(name) + ": ", "report", {".RSL", ".RDL"})) return nullptr;
-  Window& w = openWindow(fileNameOf(name), WindowKind::Report, Mode::Run);
-  w.path = std::string(name);
-  return &w;
-}
-
-bool Host::scriptLoadable(std::string_view name) {
-  return userFile(name, "Cannot load script " + std::string(name) + ": ", "script", {".SSL", ".SDL"}).has_value();
-}
-
-Window* Host::openModuleForm(const fs::path& file, std::string_view hostName) {
-  std::string why;
-  auto loaded = modules_.load(file, why);
-  if (!loaded) {
-    setLastError("Cannot open form " + std::string(hostName) + ": " + why);
-    return nullptr;
-  }
-  return openDefinition(*loaded->definition, hostName, loaded->module);
-}
-
-Window* Host::openDefinition(const FormDefinition& definition, std::string_view hostName,
-                             std::shared_ptr<void> module) {
-  std::string why = "Cannot open form " + std::string(hostName) + ": ";
-  const FormDefinition* def = &definition;
-  std::string title(def->title.empty() ? def->name : def->title);
-  Window& w = makeWindow(title, WindowKind::Form, Mode::Run);
-  w.def = def;
-  w.module = std::move(module);
-  w.path = std::string(hostName);
-  w.palette = !def->mouseActivate;
-  w.mouseActivate = def->mouseActivate;
-  w.pos = {app_.x + (app_.w - def->width) / 2, app_.y + (app_.h - def->height) / 2, def->width, def->height};
-  w.form->name = std::string(def->name);
-  w.form->r = {0, 0, def->width, def->height};
-  w.page->r = {0, 0, def->pageWidth, def->pageHeight};
-  w.page->look.fill = def->pageColor;
-  try {
-    buildTree(w, *w.page, def->page, nullptr, 0);
-  } catch (const HostError& e) {
-    desktop_.forget(w);
-    setLastError(why + e.what());
-    return nullptr;
-  }
-  // A window that a click does not activate does not take activation when it opens either.
-  showWindow(w, w.mouseActivate);
-  std::uint32_t id = w.id;
-  try {
-    FormCodeRunning running(making_, w);
-    w.code = def->create(Access::form(id));
-  } catch (const HostError& e) {
-    setLastError(why + e.what());
-    closeWindow(w);
-    return nullptr;
-  }
-  Event ev = Access::event(EventKind::Open, Access::object(id, w.form->id));
-  Access::defaultAction(ev) = [this, id] {
-    if (Window* ww = window(id)) openObject(*ww, *ww->page, EventKind::Open);
-  };
-  dispatch(w, *w.form, ev);
-  return window(id);
-}
-
-void Host::buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs, const std::vector<std::string>* rows,
-                     int rowIndex) {
-  for (const ObjectSpec& s : specs) {
-    if (!s.name.empty() && parent.child(s.name)) throw HostError("two objects named " + std::string(s.name));
-    Node& n = newNode(w, parent);
-    n.kind = s.kind;
-    n.name = std::string(s.name);
-    n.label = std::string(s.label);
-    n.r = {s.x, s.y, s.w, s.h};
-    n.look = s.look;
-    n.visible = s.shown == Shown::Visible;
-    if (s.kind == ObjectKind::Field) {
-      n.field = std::string(s.look.text);
-      if (rows && rowIndex < static_cast<int>(rows->size())) n.text = (*rows)[rowIndex];
-    } else {
-      n.text = std::string(s.look.text);
-    }
-    noteAdded(w, n);
-    if (s.kind == ObjectKind::MultiRecord && s.binding) {
-      const RecordBinding& b = *s.binding;
-      n.rowNo = 1;
-      std::vector<std::string> values;
-      std::string problem;
-      // Every reason names the table as the form names it, ":VTB:TABLABEL.DB", not by its file.
-      std::string table = "Table " + std::string(b.table);
-      if (auto real = realPath(b.table)) {
-        auto read = readTableColumn(*real, b.field, static_cast<std::size_t>(b.records));
-        if (read.ok()) {
-          // The form shows host text; a table of no known code page holds its bytes as they are.
-          for (std::size_t i = 0; i < read.values.size() && problem.empty(); ++i) {
-            auto text = read.utf8 ? toHostText(read.values[i]) : std::optional<std::string>(read.values[i]);
-            if (text)
-              values.push_back(std::move(*text));
-            else
-              problem = table + ": record " + std::to_string(i + 1) + " holds text the host's code page cannot show";
-          }
-          if (!problem.empty()) values.clear();
-        } else {
-          std::string reason = read.error, file = real->filename().string() + ": ";
-          if (reason.starts_with(file)) reason.erase(0, file.size());
-          problem = table + ": " + inHostWords(reason, *real, world_.canonical(b.table).value_or(std::string(b.table)));
-        }
-      } else {
-        problem = table + ": " + world_.whyNot(b.table);
-      }
-      if (problem.empty() && static_cast<int>(values.size()) < b.records)
-        problem =
-            table + " holds " + std::to_string(values.size()) + " rows; " + std::to_string(b.records) + " are needed";
-      for (int i = static_cast<int>(values.size()); i < b.records && i < static_cast<int>(b.defaultRows.size()); ++i)
-        values.emplace_back(b.defaultRows[i]);
-      if (!problem.empty()) {
-        setLastError(problem);
-        dialog({DialogKind::ErrorShow, "Error", problem, {}});
-      }
-      for (int i = 0; i < b.records; ++i) {
-        for (const ObjectSpec& rec : s.contents) {
-          Node& r = newNode(w, n);
-          r.kind = rec.kind;
-          r.name = std::string(rec.name);
-          r.label = std::string(rec.label);
-          r.r = {rec.x + i * b.stepX, rec.y, rec.w, rec.h};
-          r.look = rec.look;
-          r.visible = rec.shown == Shown::Visible;
-          r.recno = i + 1;
-          noteAdded(w, r);
-          buildTree(w, r, rec.contents, &values, i);
-        }
-      }
-      continue;
-    }
-    buildTree(w, n, s.contents, rows, rowIndex);
-  }
-}
-
 void Host::openObject(Window& w, Node& n, EventKind kind) {
   // Opens (or closes) each contained object in stacking order; their defaults recurse.
   std::vector<std::uint32_t> ids;
   for (auto& c : n.children) ids.push_back(c->id);
   std::uint32_t wid = w.id;
   for (auto id : ids) {
-    Window* ww = window(wid);
+    Window* ww = desktop_.window(wid);
     if (!ww) return;
     Node* c = ww->node(id);
     if (!c) continue;
     Event ev = Access::event(kind, Access::object(wid, id));
     Access::defaultAction(ev) = [this, wid, id, kind] {
-      Window* www = window(wid);
+      Window* www = desktop_.window(wid);
       Node* cc = www ? www->node(id) : nullptr;
       if (cc) openObject(*www, *cc, kind);
     };
     dispatch(*ww, *c, ev);
   }
+}
+
+void Host::makeFormCode(Window& w) {
+  FormCodeRunning running(making_, w);
+  w.code = w.def->create(Access::form(w.id));
 }
 
 // ---------------------------------------------------------------- timers
@@ -642,18 +421,16 @@ void Host::setTimer(Window& w, Node& n, int ms) {
   killTimer(w, n);
   if (ms <= 0) return;
   loop_.setTimer(w.id, n.id, ms);
-  record(EffectKind::Timer,
-         {{"object", objectName(w, n)}, {"ms", std::int64_t{ms}}, {"state", std::string("started")}});
+  recorder_.record(effect::Timer{.object = objectName(w, n), .ms = ms, .state = "started"});
 }
 
 void Host::killTimer(Window& w, Node& n) {
   if (loop_.killTimer(w.id, n.id))
-    record(EffectKind::Timer,
-           {{"object", objectName(w, n)}, {"ms", std::int64_t{0}}, {"state", std::string("stopped")}});
+    recorder_.record(effect::Timer{.object = objectName(w, n), .ms = 0, .state = "stopped"});
 }
 
 void Host::fireTimer(std::uint32_t wid, std::uint32_t nid) {
-  Window* w = window(wid);
+  Window* w = desktop_.window(wid);
   Node* n = w ? w->node(nid) : nullptr;
   if (n) send(*w, *n, EventKind::Timer);
 }

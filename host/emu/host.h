@@ -2,11 +2,11 @@
 // The emulated host: a thin face over its parts. The desktop (windows on one screen, activation,
 // modal dialogs), the event loop (clock, timers, nested loops over an input source), menu bars,
 // the designer, the module loader, plus drives, profiles and the one recorder of effects.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,8 +18,10 @@
 #include "host/emu/code_page.h"
 #include "host/emu/desktop.h"
 #include "host/emu/event_loop.h"
+#include "host/emu/form_loader.h"
 #include "host/emu/menu_bar.h"
 #include "host/emu/module_loader.h"
+#include "host/emu/pointer.h"
 #include "host/emu/recorder.h"
 #include "host/emu/tree.h"
 #include "host/emu/window.h"
@@ -27,21 +29,6 @@
 #include "host/layout.h"
 
 namespace host::emu {
-
-// A dialog window's question and, once given, its answer.
-struct DialogState {
-  DialogRequest request;
-  std::optional<DialogAnswer> answer;
-  std::uint32_t returnTo = 0;  // the window that was active when it opened
-};
-
-// Where a person would point to reach an object: the middle of the part of it that no window
-// above covers.
-struct Aim {
-  enum class Result { Ok, Hidden, Covered } result = Result::Hidden;
-  Point at;                        // screen twips
-  const Window* cover = nullptr;   // Covered: the topmost window over it
-};
 
 class Host {
  public:
@@ -53,39 +40,29 @@ class Host {
   static Host& current();  // the host the bridge talks to; raises HostError when none
   static Host* currentOrNull();
 
+  // The parts. The desktop is read here and changed through the host, which records what
+  // changes (activation, windows opened and closed); the clock, the timers and the input are
+  // the event loop's.
   World& world() { return world_; }
   Recorder& recorder() { return recorder_; }
-  Desktop& desktop() { return desktop_; }
   const Desktop& desktop() const { return desktop_; }
   EventLoop& loop() { return loop_; }
-  std::int64_t now() const { return loop_.now(); }
-  void setInput(InputSource* input) { loop_.setInput(input); }
-  InputSource* input() const { return loop_.input(); }
+  const EventLoop& loop() const { return loop_; }
   // Program to start for a program name of the host ("write"); none means record only.
   void setProgram(std::string name, std::vector<std::string> command);
 
   // Desktop.
   Window& openWindow(std::string title, WindowKind kind, Mode mode);
-  Window* window(std::uint32_t id) const { return desktop_.window(id); }
-  Window* findWindow(std::string_view title) const { return desktop_.find(title); }
-  Window* findWindow(std::string_view title, WindowKind kind) const { return desktop_.find(title, kind); }
-  std::vector<Window*> windows() const { return desktop_.desktopList(); }  // documents first, then palettes
   void activate(Window& w);  // raises it and makes it the active window
-  void bringToTop(Window& w) { activate(w); }
-  Window* activeWindow() const { return desktop_.active(); }
   void closeWindow(Window& w);
   void closeAll();
   Rect appWindow() const { return app_; }
   void setAppWindow(Rect r);  // the windows on the desktop move with it; palettes stay
-  bool blocked(const Window& w) const { return desktop_.blocked(w); }
 
   // Menu bars: each document window's own; the one shown is that of the document window
   // activated last, or the desktop's own when none is open.
+  // (desktop().lastDocument() is that window.)
   MenuBar& shownBar();
-  Window* shownBarWindow() const { return desktop_.lastDocument(); }
-  void setMenuChoice(std::string_view label, bool checked) { shownBar().set(label, checked); }
-  bool menuChecked(std::string_view label) { return shownBar().checked(label); }
-  int menuAttributes(std::string_view label) { return shownBar().attributes(label); }
   // Figures that the next compile of a design window yields; the latest compile's, for all.
   void queueCompileInfo(DynArray info) { compileQueue_.push_back(std::move(info)); }
   const DynArray& compileInfo() const { return compiled_; }
@@ -99,22 +76,15 @@ class Host {
   // Design objects.
   Node& addDesignObject(Window& w, std::string_view name, std::string_view container, Rect r,
                         ObjectKind kind = ObjectKind::Box);
-  void select(Window& w, const std::vector<std::string>& names);
   Node* findObject(const Window& w, std::string_view name) const;  // by name or label
 
   // Files and modules.
-  std::optional<std::filesystem::path> realPath(std::string_view hostPath) const;
   std::string profilePath(std::string_view file) const;  // a bare name is in the Windows directory
   const std::string& windowsDirectory() const { return windowsDir_; }
   void failNextWrite(std::string_view key);
   bool takeWriteFailure(std::string_view key);
-  // Opens a form by name (module or plain form); the window, or nothing with setLastError.
-  Window* openForm(std::string_view name);
-  Window* openReport(std::string_view name);
-  // Opens a form from a definition in hand (a module's, or one made for measurements).
-  Window* openDefinition(const FormDefinition& definition, std::string_view hostName,
-                         std::shared_ptr<void> module = nullptr);
-  bool scriptLoadable(std::string_view name);
+  // Forms, reports and scripts from files, a part of its own (host/emu/form_loader.h).
+  FormLoader& forms() { return forms_; }
   void setLastError(std::string reason) { lastError_ = std::move(reason); }
   const std::string& lastError() const { return lastError_; }
   // Records the launch and, for a program given a real command, starts it without waiting for it.
@@ -131,31 +101,15 @@ class Host {
   bool announce(Window& w, int action);
 
   // Time.
-  void advance(std::int64_t ms) { loop_.advance(ms); }
   void setTimer(Window& w, Node& n, int ms);
   void killTimer(Window& w, Node& n);
-  bool timerRunning(std::uint32_t window, std::uint32_t node) const { return loop_.running(window, node); }
 
-  // The pointer: one position on the screen; each event goes to the topmost window there.
-  Aim aim(const Window& w, const Node& n) const;
-  std::optional<Point> aimAt(const Window& w, const Node& n) const;  // screen point, when Ok
-  void pointTo(Point screen);                                         // enter and exit events follow
-  void pointTo(const Window& w, Point local) { pointTo(Point{w.pos.x + local.x, w.pos.y + local.y}); }
-  void pointerLeave();
-  Point pointer() const { return pointer_; }
-  Window* pointerWindow() const { return desktop_.windowAt(pointer_); }
-  Node* pointed() const;  // the object under the pointer
-  Node* objectAt(Point screen) const;  // the object a pointer at SCREEN would be on; it stays
-  void press();           // left button down and up where the pointer is
-  void leftDown();        // the left button goes down where the pointer is and stays down
-  void leftUp();          // and comes up again: a push button under the pointer fires
-  bool leftHeld() const { return leftHeld_; }
+  // The pointer, a part of its own (host/emu/pointer.h).
+  Pointer& pointer() { return pointer_; }
+  const Pointer& pointer() const { return pointer_; }
   // A click on the window itself: it comes to the top, and becomes active unless its form takes
   // no activation.
   void clickWindow(Window& w);
-  void rightDown();
-  MouseShape pointerShape() const { return pointerShape_; }
-  void setPointerShape(MouseShape shape);
   bool screenUpdatesDelayed() const { return updatesDelayed_; }
   void setScreenUpdatesDelayed(bool delayed);
 
@@ -173,29 +127,17 @@ class Host {
   // Shows a dialog as a modal window and returns its answer: one the input gives at once, or
   // one given inside the dialog's nested loop.
   DialogAnswer dialog(const DialogRequest& request);
-  Window* openDialog() const { return desktop_.modal(); }
   // The open dialog takes A as its answer, given now.
   void answerDialog(const DialogAnswer& a);
 
-  // Recording helpers.
-  void record(NamedKind<EffectKind> kind, std::vector<std::pair<std::string, FieldValue>> fields);
-  std::string objectName(const Window& w, const Node& n) const;
-
  private:
   friend class DispatchDepth;
+  friend class FormLoader;
   Window& makeWindow(std::string title, WindowKind kind, Mode mode);
   void showWindow(Window& w, bool takeActivation);
-  Window* openModuleForm(const std::filesystem::path& file, std::string_view hostName);
-  // The real file behind a user's form, report or script, or nothing with the reason set.
-  std::optional<std::filesystem::path> userFile(std::string_view name, const std::string& why, std::string_view kind,
-                                                std::initializer_list<std::string_view> extensions);
-  void buildTree(Window& w, Node& parent, std::span<const ObjectSpec> specs, const std::vector<std::string>* rows,
-                 int rowIndex);
   Node& newNode(Window& w, Node& parent);
-  void openObject(Window& w, Node& n, EventKind kind);
-  void sendPointerChain(Window* w, std::vector<std::uint32_t> chain);
-  Node* hitAt(Window& w, Point screen) const;
-  Node* buttonDown(Window*& w);
+  void openObject(Window& w, Node& n, EventKind kind);  // the event to each contained object
+  void makeFormCode(Window& w);                         // runs the form's code that makes its objects' handlers
   void fireTimer(std::uint32_t window, std::uint32_t node);
   void runMenuItem(Window& w, const MenuItemDef& item);
   Window& openDialogWindow(const DialogRequest& request);
@@ -218,13 +160,8 @@ class Host {
   std::map<std::string, std::vector<std::string>> programs_;
   std::vector<std::string> lastStarted_;
 
-  Point pointer_{-1, -1};
-  std::uint32_t chainWindow_ = 0;
-  std::vector<std::uint32_t> chain_;  // entered objects, outermost first
-  std::uint32_t armed_ = 0;           // the button under a pressed left button
-  bool leftHeld_ = false;
-  std::uint32_t downWindow_ = 0, downNode_ = 0;  // what the left button went down on
-  MouseShape pointerShape_ = MouseShape::Arrow;
+  Pointer pointer_{*this};
+  FormLoader forms_{*this};
   bool updatesDelayed_ = false;
 
   std::vector<std::uint32_t> running_;  // windows whose handlers are running, innermost last
@@ -234,8 +171,6 @@ class Host {
   std::uint32_t aimed_ = 0;
   Host* previous_ = nullptr;
 };
-
-std::string_view mouseShapeName(MouseShape shape);
 
 // Starts ARGV (no shell) and returns at once; a thread of its own reaps it when it ends, so it
 // leaves no zombie and holds up nobody. False when it could not be started.

@@ -1,7 +1,6 @@
 #include "host/emu/kinds.h"
 
 #include <array>
-#include <stdexcept>
 
 namespace host::emu {
 
@@ -31,13 +30,5 @@ const std::string& kindName(EffectKind k) { return kEffectNames[static_cast<std:
 const std::string& kindName(DialogKind k) { return kDialogNames[static_cast<std::size_t>(k)]; }
 bool kindNamed(std::string_view name, EffectKind& k) { return named(kEffectNames, name, k); }
 bool kindNamed(std::string_view name, DialogKind& k) { return named(kDialogNames, name, k); }
-
-template <class E>
-NamedKind<E>::NamedKind(std::string_view name) : e_{} {
-  if (!kindNamed(name, e_)) throw std::invalid_argument("no kind is called \"" + std::string(name) + "\"");
-}
-
-template class NamedKind<EffectKind>;
-template class NamedKind<DialogKind>;
 
 }  // namespace host::emu

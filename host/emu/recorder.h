@@ -6,47 +6,34 @@
 #include <deque>
 #include <functional>
 #include <span>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
-#include "host/emu/kinds.h"
+#include "host/emu/effects.h"
 
 namespace host::emu {
-
-// A popup's items, each with its check mark.
-using MenuItems = std::vector<std::pair<std::string, bool>>;
-using FieldValue = std::variant<std::int64_t, std::string, bool, std::vector<std::string>, MenuItems>;
-
-struct Effect {
-  std::int64_t t = 0;  // virtual milliseconds
-  NamedKind<EffectKind> kind;
-  std::vector<std::pair<std::string, FieldValue>> fields;
-
-  const FieldValue* find(std::string_view key) const;
-  std::string str(std::string_view key) const;  // text of a field, "" when absent
-  std::int64_t num(std::string_view key) const;
-  bool flag(std::string_view key) const;
-};
 
 class Recorder {
  public:
   Recorder();
   using Sink = std::function<void(const Effect&)>;
+  using Clock = std::function<std::int64_t()>;
+
+  // Where the time of each effect comes from (the host's clock); without one, 0.
+  void setClock(Clock clock) { clock_ = std::move(clock); }
 
   // Effects of these kinds wait in a queue until an expectation takes them.
   void setQueuedKinds(std::span<const EffectKind> kinds);
   void addSink(Sink sink) { sinks_.push_back(std::move(sink)); }
   // Effects are still counted and queued, and go nowhere else (measurements without a transcript).
   void clearSinks() { sinks_.clear(); }
-  void record(Effect e);
+  // Records R at the clock's time.
+  void record(EffectRecord r);
 
   std::deque<Effect>& queue(EffectKind kind) { return queues_[static_cast<std::size_t>(kind)]; }
   std::int64_t count(EffectKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
 
  private:
+  Clock clock_;
   std::bitset<kEffectKinds> queued_;
   std::vector<Sink> sinks_;
   std::array<std::deque<Effect>, kEffectKinds> queues_;

@@ -76,5 +76,8 @@ Twips captionHeight(const Window& w);
 Rect outerRect(const Window& w);
 // True when the screen point lies on W's caption bar or frame, outside its rectangle.
 bool onCaption(const Window& w, Twips x, Twips y);
+// What the transcript calls object N of W: its name, with the record it sits in when several
+// records hold objects of that name; the form is called by its window.
+std::string objectName(const Window& w, const Node& n);
 
 }  // namespace host::emu

@@ -23,7 +23,7 @@ class Live : public ::testing::Test {
  protected:
   void SetUp() override {
     h.loop().useRealClock();
-    h.setInput(&in);
+    h.loop().setInput(&in);
   }
   Host h;
   LiveInput in{h.loop()};
@@ -56,7 +56,7 @@ TEST_F(Live, ATimerFiresWithinTwentyMillisecondsOfItsDeadline) {
   auto late = duration_cast<milliseconds>(fired - start).count() - 300;
   EXPECT_GE(late, 0);
   EXPECT_LT(late, 20);
-  EXPECT_GE(h.now(), 300);
+  EXPECT_GE(h.loop().now(), 300);
 }
 
 TEST_F(Live, InputsFromAnotherThreadRunOnTheHostsThread) {
