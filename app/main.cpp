@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -12,21 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "app/run/addon.h"
 #include "app/demo.h"
 #include "app/desktop/server.h"
 #include "app/names.h"
-#include "app/run/printable.h"
-#include "app/run/session_file.h"
-#include "app/run/session.h"
+#include "app/run/addon.h"
 #include "app/run/commands.h"
+#include "app/run/printable.h"
+#include "app/run/session.h"
+#include "app/run/session_file.h"
 #include "host/emu/check_cache.h"
 
 namespace {
 
 using namespace vantorix::app;
 
-constexpr const char* kUsage = R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM] [--update-drawings]
+constexpr const char* kUsage =
+    R"(usage: vantorix run FILE [--json] [--root DIR] [--keep] [--write-viewer PROGRAM] [--update-drawings]
        vantorix demo [--json] [--root DIR] [--keep] [--print]
        vantorix draw [--tab N] [--scale K] [--form toolbar|about] -o FILE.png
        vantorix names [markdown]
@@ -119,12 +120,36 @@ struct Option {
 };
 
 const Option kOptions[] = {
-    {"--json", "", [](Args& a, const char*) { a.options.format = TranscriptFormat::Json; return std::string(); }},
-    {"--keep", "", [](Args& a, const char*) { a.options.keep = true; return std::string(); }},
-    {"--root", "DIR", [](Args& a, const char* v) { a.options.root = v; return std::string(); }},
-    {"--write-viewer", "PROGRAM", [](Args& a, const char* v) { a.options.writeViewer = {v}; return std::string(); }},
-    {"--update-drawings", "", [](Args& a, const char*) { a.options.updateDrawings = true; return std::string(); }},
-    {"--print", "", [](Args& a, const char*) { a.print = true; return std::string(); }},
+    {"--json", "",
+     [](Args& a, const char*) {
+       a.options.format = TranscriptFormat::Json;
+       return std::string();
+     }},
+    {"--keep", "",
+     [](Args& a, const char*) {
+       a.options.keep = true;
+       return std::string();
+     }},
+    {"--root", "DIR",
+     [](Args& a, const char* v) {
+       a.options.root = v;
+       return std::string();
+     }},
+    {"--write-viewer", "PROGRAM",
+     [](Args& a, const char* v) {
+       a.options.writeViewer = {v};
+       return std::string();
+     }},
+    {"--update-drawings", "",
+     [](Args& a, const char*) {
+       a.options.updateDrawings = true;
+       return std::string();
+     }},
+    {"--print", "",
+     [](Args& a, const char*) {
+       a.print = true;
+       return std::string();
+     }},
     {"--tab", "N",
      [](Args& a, const char* v) {
        return parseInt(v, a.tab) && a.tab >= 1 && a.tab <= 4 ? std::string() : "--tab takes 1, 2, 3 or 4";
@@ -139,17 +164,36 @@ const Option kOptions[] = {
        a.form = v;
        return std::string();
      }},
-    {"-o", "FILE", [](Args& a, const char* v) { a.out = v; return std::string(); }},
+    {"-o", "FILE",
+     [](Args& a, const char* v) {
+       a.out = v;
+       return std::string();
+     }},
     {"--port", "N",
      [](Args& a, const char* v) {
-       return parseInt(v, a.desktop.port) && a.desktop.port >= 1 && a.desktop.port <= 65535
-                  ? std::string()
-                  : "--port takes 1 to 65535";
+       return parseInt(v, a.desktop.port) && a.desktop.port >= 1 && a.desktop.port <= 65535 ? std::string()
+                                                                                            : "--port takes 1 to 65535";
      }},
-    {"--fresh", "", [](Args& a, const char*) { a.desktop.fresh = true; return std::string(); }},
-    {"--from", "FILE", [](Args& a, const char* v) { a.desktop.from = v; return std::string(); }},
-    {"--open", "", [](Args& a, const char*) { a.desktop.open = true; return std::string(); }},
-    {"--print-world", "", [](Args& a, const char*) { a.printWorld = true; return std::string(); }},
+    {"--fresh", "",
+     [](Args& a, const char*) {
+       a.desktop.fresh = true;
+       return std::string();
+     }},
+    {"--from", "FILE",
+     [](Args& a, const char* v) {
+       a.desktop.from = v;
+       return std::string();
+     }},
+    {"--open", "",
+     [](Args& a, const char*) {
+       a.desktop.open = true;
+       return std::string();
+     }},
+    {"--print-world", "",
+     [](Args& a, const char*) {
+       a.printWorld = true;
+       return std::string();
+     }},
     {"--no-check-cache", "",
      [](Args&, const char*) {
        host::emu::keepNoVerdicts();
@@ -214,7 +258,8 @@ int verbDraw(Args& a) {
   if (a.form == "about")
     script += "tab 3\npress Info\nsnapshot " + out + " About " + scale + "\npress OK\n";
   else
-    script += (a.tab != 1 ? "tab " + std::to_string(a.tab) + "\n" : "") + "snapshot " + out + " VANTORIX " + scale + "\n";
+    script +=
+        (a.tab != 1 ? "tab " + std::to_string(a.tab) + "\n" : "") + "snapshot " + out + " VANTORIX " + scale + "\n";
   std::ostringstream quiet;
   a.options.out = &quiet;
   return playText("draw", script, a.options);
@@ -232,8 +277,7 @@ const Verb kVerbs[] = {
     {"demo", {"--json", "--root", "--keep", "--print", "--no-check-cache"}, verbDemo},
     {"draw", {"--tab", "--scale", "--form", "-o", "--no-check-cache"}, verbDraw},
     {"names", {}, verbNames},
-    {"desktop", {"--port", "--root", "--fresh", "--from", "--open", "--print-world", "--no-check-cache"},
-     verbDesktop},
+    {"desktop", {"--port", "--root", "--fresh", "--from", "--open", "--print-world", "--no-check-cache"}, verbDesktop},
 };
 
 bool takes(const Verb& v, std::string_view option) {
@@ -247,8 +291,7 @@ std::string refused(const Verb& verb, std::string_view option) {
     if (takes(v, option)) by.push_back(v.name);
   if (by.empty()) return "unknown option " + std::string(option);
   std::string who;
-  for (std::size_t i = 0; i < by.size(); ++i)
-    who += (i == 0 ? "" : i + 1 == by.size() ? " and " : ", ") + by[i];
+  for (std::size_t i = 0; i < by.size(); ++i) who += (i == 0 ? "" : i + 1 == by.size() ? " and " : ", ") + by[i];
   return std::string(verb.name) + " does not take " + std::string(option) + "; " + who +
          (by.size() == 1 ? " takes it" : " take it");
 }

@@ -1,7 +1,7 @@
 #include "app/names.h"
 
-#include <nlohmann/json.hpp>
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/run/kept_run.h"
@@ -53,7 +53,9 @@ std::string sendsOf(const std::filesystem::path& addonDir, int tab, const std::s
     std::string part;
     if (kind == "sent" && e.contains("menu")) part = "menu " + std::to_string(e["menu"].get<long long>());
     if (kind == "sent" && e.contains("keys")) part = "keys " + e["keys"].get<std::string>();
-    if (kind == "dialog") part = e.value("dialog", "") + (e.value("title", "").empty() ? "" : " " + quoteAlways(e["title"].get<std::string>()));
+    if (kind == "dialog")
+      part = e.value("dialog", "") +
+             (e.value("title", "").empty() ? "" : " " + quoteAlways(e["title"].get<std::string>()));
     if (kind == "window" && e.value("state", "") == "open") part = "opens " + e.value("title", "");
     if (kind == "toolbar" && e.value("state", "") == "closed") part = "closes the toolbar";
     if (kind == "moved") part = "moves the selected objects itself";
@@ -85,7 +87,8 @@ void childRows(std::vector<NameRow>& rows, const NameRow& button, const Node& b)
 void otherRows(std::vector<NameRow>& rows, const std::string& window, const Node& n) {
   for (const auto& c : n.children) {
     const std::string& name = c->callName();
-    bool listed = std::any_of(rows.begin(), rows.end(), [&](const NameRow& r) { return r.window == window && r.name == name; });
+    bool listed =
+        std::any_of(rows.begin(), rows.end(), [&](const NameRow& r) { return r.window == window && r.name == name; });
     if (!name.empty() && !listed) rows.push_back({window, "", name, kindOf(*c), ""});
     if (c->kind != host::ObjectKind::Button) otherRows(rows, window, *c);
   }
@@ -107,7 +110,8 @@ std::vector<NameRow> objectNames(const std::filesystem::path& addonDir) {
   if (Node* strip = h.findObject(*toolbar, "tab1"))
     for (const auto& record : strip->children)
       if (Node* label = record->child("Tab1_Inactive") ? record->child("Tab1_Inactive")->child("TabLabel1") : nullptr)
-        rows.push_back({toolbar->name(), "", "tab " + std::to_string(record->recno), "tab", "label " + quoteAlways(label->text)});
+        rows.push_back(
+            {toolbar->name(), "", "tab " + std::to_string(record->recno), "tab", "label " + quoteAlways(label->text)});
   rows.push_back({toolbar->name(), "every", "StatusBar", "text", "the status line"});
   for (int tab = 2; tab <= 4; ++tab) {
     Node* box = h.findObject(*toolbar, "tabBox" + std::to_string(tab));
@@ -115,8 +119,8 @@ std::vector<NameRow> objectNames(const std::filesystem::path& addonDir) {
     for (const auto& c : box->children) {
       if (c->kind != host::ObjectKind::Button) continue;
       std::string name = c->callName();
-      std::string sends = tab == 4 ? std::string("right-click defines it; a press runs its tool")
-                                   : sendsOf(addonDir, tab, name);
+      std::string sends =
+          tab == 4 ? std::string("right-click defines it; a press runs its tool") : sendsOf(addonDir, tab, name);
       rows.push_back({toolbar->name(), std::to_string(tab), name, kindOf(*c), sends});
       childRows(rows, rows.back(), *c);
     }

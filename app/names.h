@@ -12,7 +12,7 @@ struct NameRow {
   std::string tab;     // the tab that shows it, or ""
   std::string name;    // its name or, for an unnamed button, its status text
   std::string kind;
-  std::string sends;   // the menu actions and keystrokes a press sends, and the boxes it shows
+  std::string sends;  // the menu actions and keystrokes a press sends, and the boxes it shows
 };
 
 std::vector<NameRow> objectNames(const std::filesystem::path& addonDir);

@@ -189,8 +189,7 @@ std::vector<Step> steps() {
                      host::Application::getPosition(x, y, wd, ht);
                      f.setPosition(x + 60, y + 600, wd - 120, 615);
                    });
-                   return std::function<void()>(
-                       [d, bare, w] { d->host().send(*w, *w->form, host::EventKind::Timer); });
+                   return std::function<void()>([d, bare, w] { d->host().send(*w, *w->form, host::EventKind::Timer); });
                  }});
   // One zoom tick on tab 3: the caption read back from the menu's check marks.
   out.push_back({"ZoomTick", [] {

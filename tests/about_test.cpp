@@ -2,11 +2,9 @@
 // not load, and the arrangement of its objects.
 #include <cairo.h>
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "case_name.h"

@@ -28,7 +28,8 @@ TEST(CloneFile, GivesAFileOfItsOwnWithTheSameBytes) {
     if (*before) write(to, std::string(400000, 'x') + before);
     ASSERT_EQ(cloneFile(from, to), "");
     EXPECT_EQ(readAll(to), bytes);
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(::stat(from.c_str(), &a), 0);
     ASSERT_EQ(::lstat(to.c_str(), &b), 0);
     EXPECT_TRUE(S_ISREG(b.st_mode));

@@ -1,4 +1,6 @@
 // The design window's own commands on its selection, driven on the emulated host directly.
+#include "host/emu/designer.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 
 #include "app/run/transcript.h"
 #include "host/emu/access.h"
-#include "host/emu/designer.h"
 #include "host/emu/host.h"
 
 namespace vantorix {

@@ -5,15 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <vector>
-
-#include <cerrno>
-#include <vector>
-
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "desktop_served.h"
 #include "temp_dir.h"
@@ -88,10 +84,9 @@ TEST(DesktopUnderAttack, AnotherPageCannotMakeAChange) {
   };
   Case cases[] = {
       // A form of another page posts text/plain, and can put the token nowhere but the address.
-      {"text/plain with the token in the address",
-       c.Post(d.path("/input").c_str(), open, "text/plain"), 403},
-      {"text/plain with the token",
-       c.Post("/input", httplib::Headers{{"X-Token", d.token()}}, open, "text/plain"), 415},
+      {"text/plain with the token in the address", c.Post(d.path("/input").c_str(), open, "text/plain"), 403},
+      {"text/plain with the token", c.Post("/input", httplib::Headers{{"X-Token", d.token()}}, open, "text/plain"),
+       415},
       {"a page of another port", d.post("/input", open, {{"Origin", "http://127.0.0.1:1"}}), 403},
       {"a cross-site fetch", d.post("/input", open, {{"Sec-Fetch-Site", "same-site"}}), 403},
       {"a save from another page", d.post("/save", "{}", {{"Origin", "http://localhost:9"}}), 403},
@@ -138,7 +133,8 @@ TEST(DesktopUnderAttack, NoLargeBodyIsReadWithOrWithoutTheToken) {
 TEST(DesktopUnderAttack, OpenStreamsNeverStarveRequestsAndClosedOnesAreNoticed) {
   Served d;
   ASSERT_GT(d.port(), 0) << d.err();
-  std::string request = "GET " + d.path("/events") + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(d.port()) + "\r\n\r\n";
+  std::string request =
+      "GET " + d.path("/events") + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(d.port()) + "\r\n\r\n";
   auto openStream = [&] {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -156,7 +152,8 @@ TEST(DesktopUnderAttack, OpenStreamsNeverStarveRequestsAndClosedOnesAreNoticed) 
   std::vector<int> streams;
   for (int i = 0; i < 20; ++i) {
     auto [s, first] = openStream();
-    if (first.rfind("HTTP/1.1 200", 0) == 0) streams.push_back(s);
+    if (first.rfind("HTTP/1.1 200", 0) == 0)
+      streams.push_back(s);
     else {
       EXPECT_EQ(first.rfind("HTTP/1.1 503", 0), 0u) << first;
       ::close(s);
@@ -250,7 +247,8 @@ TEST(DesktopUnderAttack, ABusyHostGivesBusyAndTheRequestIsWithdrawn) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // the host wakes
   EXPECT_TRUE(fs::is_empty(saves.path()));
   json woken = d.scene();
-  for (const auto& w : woken["windows"]) EXPECT_EQ(w["name"].get<std::string>().find("NEW"), std::string::npos) << w["name"];
+  for (const auto& w : woken["windows"])
+    EXPECT_EQ(w["name"].get<std::string>().find("NEW"), std::string::npos) << w["name"];
   // Awake, the same save is whole.
   auto again = d.post("/save", "{}");
   ASSERT_EQ(again->status, 200);

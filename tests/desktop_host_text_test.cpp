@@ -202,10 +202,9 @@ TEST(DesktopRecordingEnds, AHostErrorInAHandlerEndsTheRecordingAtItsLine) {
     return s.session.size() >= last.size() && s.session.compare(s.session.size() - last.size(), last.size(), last) == 0;
   };
   const auto hold = s.session.rfind("\nhold Fail\n");
-  EXPECT_TRUE(endsWith("\npress Fail\n") ||
-              (endsWith("\nrelease\n") && hold != std::string::npos &&
-               s.session.find("\npress ", hold) == std::string::npos &&
-               s.session.find("\nhover ", hold) == std::string::npos))
+  EXPECT_TRUE(endsWith("\npress Fail\n") || (endsWith("\nrelease\n") && hold != std::string::npos &&
+                                             s.session.find("\npress ", hold) == std::string::npos &&
+                                             s.session.find("\nhover ", hold) == std::string::npos))
       << s.session;
   EXPECT_EQ(s.transcript.find("tab-label 3"), std::string::npos) << s.transcript;
   d.stop();  // one host at a time in a process: the bridge talks to the current one

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/desktop/server.h"
-
 #include "temp_dir.h"
 
 namespace vantorix::testing {
@@ -48,7 +47,9 @@ class Served {
     return code_;
   }
   int port() const { return port_; }
-  std::string path(const std::string& p) const { return p + (p.find('?') == std::string::npos ? "?" : "&") + "token=" + token_; }
+  std::string path(const std::string& p) const {
+    return p + (p.find('?') == std::string::npos ? "?" : "&") + "token=" + token_;
+  }
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port_);
     c.set_read_timeout(5, 0);

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -367,8 +367,9 @@ TEST(DesktopServer, WhatWasDoneIsSavedAsASessionThatReplays) {
   json now = d.scene();
   for (const auto& w : now["windows"])
     if (w["name"] == "VANTORIX") s = w;
-  ASSERT_TRUE(at(s["form"], s["x"].get<int>(), s["y"].get<int>(),
-                 [](const json& n) { return n.value("access", "") == "Save Form/Report"; }, x, y));
+  ASSERT_TRUE(at(
+      s["form"], s["x"].get<int>(), s["y"].get<int>(),
+      [](const json& n) { return n.value("access", "") == "Save Form/Report"; }, x, y));
   ASSERT_EQ(d.input({{"kind", "move"}, {"x", x}, {"y", y}})->status, 200);
   for (const char* kind : {"down", "up"}) ASSERT_EQ(d.input({{"kind", kind}, {"x", x}, {"y", y}})->status, 200);
   wait();

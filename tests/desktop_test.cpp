@@ -61,14 +61,18 @@ popup dismiss
 press ZoomButton
 expect active VANTORIX
 press "Save Form/Report"
-expect sent keys "%fs" to ")" + title + R"("
-expect active ")" + title + R"("
+expect sent keys "%fs" to ")" +
+                          title + R"("
+expect active ")" + title +
+                          R"("
 popup dismiss
 press ZoomButton
 expect active VANTORIX
 press "Next Page"
-expect sent menu 7453 to ")" + title + R"("
-expect active ")" + title + R"("
+expect sent menu 7453 to ")" +
+                          title + R"("
+expect active ")" + title +
+                          R"("
 )");
   }
 }
@@ -396,7 +400,6 @@ TEST(TabStripState, ArrowOverTheStripAndUpdatesDelayedAroundATabChange) {
   EXPECT_GT(resumed, run.out.rfind("\"kind\":\"shown\"")) << run.out;
 }
 
-
 // A person's hand in a design window: click, shift-click, a selection rectangle, a drag.
 TEST(DesignHand, ClickRectangleAndDragActOnTheSelection) {
   EXPECT_SESSION_PASSES(R"(form "Form : A" design
@@ -421,7 +424,8 @@ click-object "Form : A" A
 press "Center Vertically"
 expect position "Form : A" A 150 2010 500 300
 )");
-  auto run = testing::play("form \"Form : A\" design\nobject \"Form : A\" A at 0 0 10 10\ndrag-object \"Form : A\" A 5 5\n");
+  auto run =
+      testing::play("form \"Form : A\" design\nobject \"Form : A\" A at 0 0 10 10\ndrag-object \"Form : A\" A 5 5\n");
   EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.err.find("A is not selected"), std::string::npos) << run.err;
 }

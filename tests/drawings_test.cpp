@@ -110,16 +110,18 @@ TEST(Drawings, AMismatchWritesTheDrawingAndItsDifferences) {
 
 struct GoldenCase {
   const char* what;
-  const char* line;     // the session's last line
-  const char* golden;   // what lies at tab.png: "" none, "png" a drawing of tab 1 at scale 1, else text
+  const char* line;    // the session's last line
+  const char* golden;  // what lies at tab.png: "" none, "png" a drawing of tab 1 at scale 1, else text
   int code;
-  const char* says;     // in standard error; "@" stands for the test's folder
+  const char* says;  // in standard error; "@" stands for the test's folder
 };
 
 const GoldenCase kGoldenCases[] = {
-    {"a golden that is missing", "expect drawing tab.png", "", 2, "cannot compare with the golden: there is no file @/tab.png"},
+    {"a golden that is missing", "expect drawing tab.png", "", 2,
+     "cannot compare with the golden: there is no file @/tab.png"},
     {"a golden that is no PNG", "expect drawing tab.png", "not a picture", 2, "@/tab.png is not a PNG image"},
-    {"a path that climbs out", "expect drawing ../tab.png", "png", 2, "must be a file in the session's folder or below it"},
+    {"a path that climbs out", "expect drawing ../tab.png", "png", 2,
+     "must be a file in the session's folder or below it"},
     {"a path that climbs out on the way", "expect drawing sub/../../tab.png", "png", 2, "in the session's folder"},
     {"an absolute path", "expect drawing /tmp/tab.png", "png", 2, "in the session's folder"},
     {"a golden of no whole-number scale", "tab 2\nexpect drawing tab.png", "png", 1,
@@ -140,8 +142,8 @@ TEST_P(Golden, IsComparedOrStopsTheRunSayingWhy) {
   fs::path golden = session.parent_path() / "tab.png";
   std::string kind = c.golden;
   if (kind == "png") {
-    std::ofstream(session.parent_path() / "make.session") << "open-toolbar\nsnapshot " << golden.string()
-                                                           << " VANTORIX 1\n";
+    std::ofstream(session.parent_path() / "make.session")
+        << "open-toolbar\nsnapshot " << golden.string() << " VANTORIX 1\n";
     ASSERT_EQ(playFile(session.parent_path() / "make.session").code, 0);
     fs::copy_file(golden, dir.path() / "tab.png");  // for the paths that climb out
   } else if (!kind.empty()) {

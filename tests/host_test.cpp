@@ -195,7 +195,6 @@ TEST(ModuleFiles, ABrokenModuleFileFailsTheOpenWithAReason) {
   }
 }
 
-
 // The screen stack: a raised document climbs over documents, never over a palette above it; a
 // palette lies below what opened after it; the desktop list puts palettes after documents.
 TEST(Desktop, PalettesLieAboveTheDocumentsBeforeThemAndListAfterAll) {

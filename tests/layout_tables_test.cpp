@@ -76,12 +76,28 @@ struct Expected {
 constexpr Color kGrey = host::LightGray;
 
 Expected toolButton(const char* status, host::Twips x) {
-  return {status, ObjectKind::Button, {x, 15, 435, 390}, kGrey, Frame::Raised, "", "", "", true,
+  return {status,
+          ObjectKind::Button,
+          {x, 15, 435, 390},
+          kGrey,
+          Frame::Raised,
+          "",
+          "",
+          "",
+          true,
           {{status, ObjectKind::Bitmap, {60, 60, 360, 315}, host::Transparent, Frame::None, "", "", "20x17x8"}}};
 }
 
 Expected commandButton(const char* status, host::Twips x, Rect bitmap, const char* picture) {
-  return {status, ObjectKind::Button, {x, 15, 435, 390}, kGrey, Frame::Raised, "", "", "", true,
+  return {status,
+          ObjectKind::Button,
+          {x, 15, 435, 390},
+          kGrey,
+          Frame::Raised,
+          "",
+          "",
+          "",
+          true,
           {{status, ObjectKind::Bitmap, bitmap, host::Transparent, Frame::None, "", "", picture}}};
 }
 
@@ -95,20 +111,52 @@ Expected userToolButton(int n) {
           "",
           "",
           true,
-          {{"", ObjectKind::Text, {60, 67, 1065, 225}, host::Transparent, Frame::None, "MS Sans Serif 8 bold",
+          {{"",
+            ObjectKind::Text,
+            {60, 67, 1065, 225},
+            host::Transparent,
+            Frame::None,
+            "MS Sans Serif 8 bold",
             "Undefined"}}};
 }
 
 Expected tabRecord(int n, const char* label) {
-  return {"tab record", ObjectKind::Record, {915 * (n - 1), 0, 915, 291}, host::White, Frame::None, "", "", "", true,
-          {{"Tab1_Inactive", ObjectKind::Bitmap, {21, 6, 885, 255}, host::Transparent, Frame::None, "", "", "59x15x8",
-            true,
-            {{"TabLabel1", ObjectKind::Field, {120, 15, 690, 195}, host::Transparent, Frame::None, "MS Sans Serif 8",
-              label}}},
-           {"Tab1_Active", ObjectKind::Bitmap, {36, 6, 885, 255}, host::Transparent, Frame::None, "", "", "58x14x8",
-            false,
-            {{"TabLabel1", ObjectKind::Field, {75, 7, 691, 195}, host::Transparent, Frame::None, "Arial 7 bold",
-              label}}}}};
+  return {
+      "tab record",
+      ObjectKind::Record,
+      {915 * (n - 1), 0, 915, 291},
+      host::White,
+      Frame::None,
+      "",
+      "",
+      "",
+      true,
+      {{"Tab1_Inactive",
+        ObjectKind::Bitmap,
+        {21, 6, 885, 255},
+        host::Transparent,
+        Frame::None,
+        "",
+        "",
+        "59x15x8",
+        true,
+        {{"TabLabel1",
+          ObjectKind::Field,
+          {120, 15, 690, 195},
+          host::Transparent,
+          Frame::None,
+          "MS Sans Serif 8",
+          label}}},
+       {"Tab1_Active",
+        ObjectKind::Bitmap,
+        {36, 6, 885, 255},
+        host::Transparent,
+        Frame::None,
+        "",
+        "",
+        "58x14x8",
+        false,
+        {{"TabLabel1", ObjectKind::Field, {75, 7, 691, 195}, host::Transparent, Frame::None, "Arial 7 bold", label}}}}};
 }
 
 // The page's contents, bottom first, as the layout gives them when the form has opened: tab 1
@@ -142,7 +190,15 @@ std::vector<Expected> page() {
   box2.push_back({"", ObjectKind::Line, {3637, 420, 5812, 0}, host::Transparent});
 
   std::vector<Expected> box3{
-      {"ZoomButton", ObjectKind::Button, {172, 15, 435, 390}, kGrey, Frame::Raised, "", "", "", true,
+      {"ZoomButton",
+       ObjectKind::Button,
+       {172, 15, 435, 390},
+       kGrey,
+       Frame::Raised,
+       "",
+       "",
+       "",
+       true,
        {{"ZoomText", ObjectKind::Text, {30, 120, 390, 165}, host::Transparent, Frame::None, "Arial 7", "100 %"}}},
       commandButton("Previous Page", 697, {60, 22, 322, 345}, "32x32x8"),
       commandButton("Next Page", 1132, {60, 22, 337, 360}, "19x21x8"),
@@ -349,7 +405,9 @@ struct Art {
   }
 };
 
-bool allEqual(const std::vector<int>& v) { return !v.empty() && std::all_of(v.begin(), v.end(), [&](int x) { return x == v[0]; }); }
+bool allEqual(const std::vector<int>& v) {
+  return !v.empty() && std::all_of(v.begin(), v.end(), [&](int x) { return x == v[0]; });
+}
 
 struct Motif {
   const char* button;
@@ -360,7 +418,8 @@ struct Motif {
 // What each picture shows, told by its shapes. Each holds of its own picture and of no other
 // picture of its size.
 const Motif kMotifs[] = {
-    {"Undo", "a framed arrow pointing left at the top, its hook coming down on the right", [](const Art& a) {
+    {"Undo", "a framed arrow pointing left at the top, its hook coming down on the right",
+     [](const Art& a) {
        auto ends = a.rowEnds();
        auto b = a.bounds(kBlack);
        bool headHigh = true;
@@ -369,87 +428,101 @@ const Motif kMotifs[] = {
        return a.framed() && !a.has(kGreyPixel) && !a.has(kRed) && headHigh && !ends.empty() &&
               ends.back().first > a.p.width / 3;
      }},
-    {"Align Left", "lines flush left, of different lengths", [](const Art& a) {
+    {"Align Left", "lines flush left, of different lengths",
+     [](const Art& a) {
        std::vector<int> l, r;
        for (auto [f, e] : a.lines()) l.push_back(f), r.push_back(e);
        return l.size() >= 4 && allEqual(l) && !allEqual(r);
      }},
-    {"Align Centre", "lines centred, of different lengths", [](const Art& a) {
+    {"Align Centre", "lines centred, of different lengths",
+     [](const Art& a) {
        std::vector<int> l, m;
        for (auto [f, e] : a.lines()) l.push_back(f), m.push_back(f + e);
        return l.size() >= 4 && allEqual(m) && !allEqual(l);
      }},
-    {"Align Right", "lines flush right, of different lengths", [](const Art& a) {
+    {"Align Right", "lines flush right, of different lengths",
+     [](const Art& a) {
        std::vector<int> l, r;
        for (auto [f, e] : a.lines()) l.push_back(f), r.push_back(e);
        return l.size() >= 4 && allEqual(r) && !allEqual(l);
      }},
-    {"Align Top", "the dark line in the upper half, the bars hanging from it", [](const Art& a) {
+    {"Align Top", "the dark line in the upper half, the bars hanging from it",
+     [](const Art& a) {
        return a.framed() && a.longestRun(true) >= 14 && a.darkestRow() < a.p.height / 2 && !a.has(kGreyPixel) &&
               a.longestRun(false) >= 10;
      }},
-    {"Align Middle", "a grey line across the middle through the bars", [](const Art& a) {
+    {"Align Middle", "a grey line across the middle through the bars",
+     [](const Art& a) {
        auto g = a.bounds(kGreyPixel);
        return a.has(kGreyPixel) && g[1] == g[3] && g[1] > a.p.height / 3 && g[1] < a.p.height * 2 / 3 &&
               g[2] - g[0] >= 12 && a.longestRun(false) >= 8;
      }},
-    {"Align Bottom", "the dark line in the lower half, the bars standing on it", [](const Art& a) {
+    {"Align Bottom", "the dark line in the lower half, the bars standing on it",
+     [](const Art& a) {
        return a.framed() && a.longestRun(true) >= 14 && a.darkestRow() >= a.p.height / 2 && !a.has(kGreyPixel) &&
               a.longestRun(false) >= 10;
      }},
-    {"Size - Max Height", "a vertical two-headed arrow", [](const Art& a) {
+    {"Size - Max Height", "a vertical two-headed arrow",
+     [](const Art& a) {
        return !a.has(kGreyPixel) && !a.has(kRed) && a.longestRun(false) >= 12 && a.longestRun(true) < 10;
      }},
-    {"Size - Max Width", "a horizontal two-headed arrow", [](const Art& a) {
+    {"Size - Max Width", "a horizontal two-headed arrow",
+     [](const Art& a) {
        int shaft = a.darkestRow();
        return !a.has(kGreyPixel) && !a.has(kRed) && a.bars(true, 14) == 1 && a.longestRun(false) < 10 &&
               a.mirrored(shaft) && shaft > a.p.height / 3 && shaft < a.p.height * 2 / 3;
      }},
-    {"Size - Min Height", "arrowheads meeting at a grey horizontal line", [](const Art& a) {
+    {"Size - Min Height", "arrowheads meeting at a grey horizontal line",
+     [](const Art& a) {
        auto g = a.bounds(kGreyPixel);
        bool unbroken = true;  // no bar crosses it, as the bars of "Align Middle" do
        for (int x = g[0]; x <= g[2] && a.has(kGreyPixel); ++x) unbroken = unbroken && !a.dark(x, g[1]);
        return a.has(kGreyPixel) && g[1] == g[3] && g[2] - g[0] >= 10 && unbroken && a.longestRun(false) >= 6;
      }},
-    {"Size - Min Width", "arrowheads meeting at a grey vertical line", [](const Art& a) {
+    {"Size - Min Width", "arrowheads meeting at a grey vertical line",
+     [](const Art& a) {
        auto g = a.bounds(kGreyPixel);
        return a.has(kGreyPixel) && !a.has(kRed) && g[3] - g[1] >= 10 && g[2] - g[0] <= 1 && a.longestRun(true) >= 6;
      }},
-    {"Adjust Spacing - Vert", "two horizontal bars and a vertical arrow", [](const Art& a) {
+    {"Adjust Spacing - Vert", "two horizontal bars and a vertical arrow",
+     [](const Art& a) {
        return a.bars(true, 12) == 4 && a.bars(false, 10) == 0 && !a.has(kGreyPixel) && !a.has(kRed);
      }},
-    {"Adjust Spacing - Horiz", "two vertical bars and a horizontal arrow", [](const Art& a) {
+    {"Adjust Spacing - Horiz", "two vertical bars and a horizontal arrow",
+     [](const Art& a) {
        return a.bars(false, 10) == 4 && a.bars(true, 12) == 0 && !a.has(kGreyPixel) && !a.has(kRed);
      }},
-    {"Bring to Front", "a black square over a grey one", [](const Art& a) {
+    {"Bring to Front", "a black square over a grey one",
+     [](const Art& a) {
        auto g = a.bounds(kGreyPixel);
        return !a.has(kRed) && g[2] - g[0] >= 5 && g[3] - g[1] >= 5 && a.onTop() == kBlack;
      }},
-    {"Send to Back", "a grey square over a black one", [](const Art& a) {
+    {"Send to Back", "a grey square over a black one",
+     [](const Art& a) {
        auto g = a.bounds(kGreyPixel);
        return !a.has(kRed) && g[2] - g[0] >= 5 && g[3] - g[1] >= 5 && a.onTop() == kGreyPixel;
      }},
-    {"Center Horizontally", "vertical bars on a red horizontal line", [](const Art& a) {
+    {"Center Horizontally", "vertical bars on a red horizontal line",
+     [](const Art& a) {
        auto r = a.bounds(kRed);
        return a.has(kRed) && r[1] == r[3] && r[2] - r[0] >= 12;
      }},
-    {"Center Vertically", "horizontal bars on a red vertical line", [](const Art& a) {
+    {"Center Vertically", "horizontal bars on a red vertical line",
+     [](const Art& a) {
        auto r = a.bounds(kRed);
        return a.has(kRed) && r[3] - r[1] >= 12 && r[2] - r[0] <= 1;
      }},
-    {"Group selected objects", "two squares in a dotted frame, nothing red", [](const Art& a) {
-       return !a.has(kRed) && !a.has(kGreyPixel) && a.dotted();
-     }},
-    {"Ungroup selected object", "the dotted frame with a red cross", [](const Art& a) {
+    {"Group selected objects", "two squares in a dotted frame, nothing red",
+     [](const Art& a) { return !a.has(kRed) && !a.has(kGreyPixel) && a.dotted(); }},
+    {"Ungroup selected object", "the dotted frame with a red cross",
+     [](const Art& a) {
        auto r = a.bounds(kRed);
        return a.has(kRed) && !a.has(kGreyPixel) && a.dotted() && r[2] - r[0] >= 4 && r[3] - r[1] >= 4;
      }},
-    {"Duplicate object", "a grey-filled square, a red arrow and a second square", [](const Art& a) {
-       return a.has(kRed) && a.has(kGreyPixel);
-     }},
-    {"Close", "an unframed black return arrow", [](const Art& a) {
-       return !a.framed() && !a.has(kGreyPixel) && !a.has(kRed);
-     }},
+    {"Duplicate object", "a grey-filled square, a red arrow and a second square",
+     [](const Art& a) { return a.has(kRed) && a.has(kGreyPixel); }},
+    {"Close", "an unframed black return arrow",
+     [](const Art& a) { return !a.framed() && !a.has(kGreyPixel) && !a.has(kRed); }},
 };
 
 TEST_F(Toolbar, EachPictureShowsItsMotifAndNoOtherPictureOfItsSizeDoes) {

@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LookExpectation, ::testing::ValuesIn(kLookCases)
 TEST(Looks, NamesListsTheLabelsPicturesAndTheAboutFormsParts) {
   auto rows = app::objectNames(VTB_ADDON_DIR);
   auto has = [&](const std::string& window, const std::string& name) {
-    return std::any_of(rows.begin(), rows.end(), [&](const app::NameRow& r) { return r.window == window && r.name == name; });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const app::NameRow& r) { return r.window == window && r.name == name; });
   };
   for (const char* n : {"picture of Align Top", "picture of Close", "label of ToolButton1", "label of ZoomButton",
                         "vertical line", "horizontal line", "tabBox1", "ZoomText"})

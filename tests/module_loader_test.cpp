@@ -3,8 +3,8 @@
 #include "host/emu/module_loader.h"
 
 #include <elf.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -44,8 +44,9 @@ TEST(Names, TheReadmeHoldsTheTableTheProgramPrints) {
   std::string printed = output(std::string(VTB_PROGRAM) + " names markdown");
   EXPECT_EQ(held, printed) << "refresh the README's table with `vantorix names markdown`";
   // What a newcomer looks for is there, with what it sends.
-  for (const char* row : {"| `Align Centre` | button | menu 7207 |", "| `Adjust Spacing - Horiz` | button | menu 7223 |",
-                          "| `Ungroup selected object` |", "| `Save Form/Report` | button | keys %fs |"})
+  for (const char* row :
+       {"| `Align Centre` | button | menu 7207 |", "| `Adjust Spacing - Horiz` | button | menu 7223 |",
+        "| `Ungroup selected object` |", "| `Save Form/Report` | button | keys %fs |"})
     EXPECT_NE(printed.find(row), std::string::npos) << row;
 }
 

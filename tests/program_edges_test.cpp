@@ -33,8 +33,8 @@ TEST(ProgramEdges, StandardOutputThatCannotBeWrittenIsExitTwo) {
   fs::path session = dir.path() / "a.session";
   std::ofstream(session) << "file C:\\A.TXT x\n";
   const std::string s = "'" + session.string() + "'";
-  for (const std::string& args : std::vector<std::string>{"run " + s + " >/dev/full", "run --json " + s + " >/dev/full", "demo >/dev/full",
-                           "names >/dev/full", "run " + s + " >&-"}) {
+  for (const std::string& args : std::vector<std::string>{"run " + s + " >/dev/full", "run --json " + s + " >/dev/full",
+                                                          "demo >/dev/full", "names >/dev/full", "run " + s + " >&-"}) {
     Ran r = run(dir, args);
     EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
     EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos) << args << "\n" << r.err;

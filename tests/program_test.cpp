@@ -151,7 +151,8 @@ TEST(Program, RunReadsFilesAndPipesButNoDirectory) {
       {"run '" + d + "'", nullptr, 2, "", d + ": cannot read the session file: it is a directory"},
       {"run '" + d + "/'", nullptr, 2, "", d + "/: cannot read the session file: it is a directory"},
       {"run '" + d + "/ok.session/x'", nullptr, 2, "", "/ok.session/x: cannot read the session file: Not a directory"},
-      {"run '" + d + "/missing.session'", nullptr, 2, "", "/missing.session: cannot read the session file: No such file"},
+      {"run '" + d + "/missing.session'", nullptr, 2, "",
+       "/missing.session: cannot read the session file: No such file"},
       {"run /dev/stdin", "open-toolbar\n", 0, "toolbar open", ""},
       // As a shell's process substitution hands it over: a pipe named /dev/fd/N.
       {"run /dev/fd/3 3<&0", "open-toolbar\nexpect dock 1 2 3 4\n", 1, "toolbar open", "/dev/fd/3:2: expected dock"},
@@ -215,17 +216,21 @@ TEST(Program, APassingCheckIsKeptUnlessNoCheckCache) {
   auto verdicts = [&](const char* flag) {
     fs::remove_all(dir);
     ::setenv("XDG_CACHE_HOME", dir.c_str(), 1);
-    Result r = program(std::string("draw --tab 2 ") + flag + " -o '" + (dir.parent_path() / "vtb-cache.png").string() + "'");
+    Result r =
+        program(std::string("draw --tab 2 ") + flag + " -o '" + (dir.parent_path() / "vtb-cache.png").string() + "'");
     EXPECT_EQ(r.code, 0) << r.err;
     std::size_t n = 0;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir / "vantorix", ec)) n += e.path().filename().string().starts_with("check-");
+    for (const auto& e : fs::directory_iterator(dir / "vantorix", ec))
+      n += e.path().filename().string().starts_with("check-");
     return n;
   };
   EXPECT_EQ(verdicts(""), 1u);
   EXPECT_EQ(verdicts("--no-check-cache"), 0u);
-  if (was) ::setenv("XDG_CACHE_HOME", before.c_str(), 1);
-  else ::unsetenv("XDG_CACHE_HOME");
+  if (was)
+    ::setenv("XDG_CACHE_HOME", before.c_str(), 1);
+  else
+    ::unsetenv("XDG_CACHE_HOME");
   fs::remove_all(dir);
   fs::remove(dir.parent_path() / "vtb-cache.png");
 }

@@ -15,8 +15,8 @@ namespace vantorix::testing {
 
 struct Run {
   int code = -1;
-  std::string out;  // the transcript
-  std::string err;  // errors and failed expectations
+  std::string out;             // the transcript
+  std::string err;             // errors and failed expectations
   std::filesystem::path root;  // drive C: as the session had it
 };
 

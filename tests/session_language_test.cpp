@@ -161,7 +161,8 @@ press OK
 expect none dialog
 )");
   const BadSession stops[] = {
-      {"form \"Form : F\" design\nobject \"Form : F\" A at 0 0 500 500\nopen-toolbar\nclick-page \"Form : F\" 100 100\n",
+      {"form \"Form : F\" design\nobject \"Form : F\" A at 0 0 500 500\nopen-toolbar\nclick-page \"Form : F\" 100 "
+       "100\n",
        "test.session:4: the page of \"Form : F\" has A at 100 100: write click-object"},
       {"dialogs stay\nform \"Form : F\" design\nopen-toolbar\ntab 3\npress \"Compile Form\"\n",
        "test.session:5: the session ended with a msgInfo dialog open"},
@@ -194,8 +195,8 @@ TEST(SessionErrors, EveryCommandTakesTheWordsOfItsRow) {
     return out;
   };
   auto refused = [](const std::string& line, const std::string& head, const Command& c) {
-    return checkSession("t", line).find("\"" + head + "\" takes " + c.wordCount() + (c.most == 1 ? " word" : " words")) !=
-           std::string::npos;
+    return checkSession("t", line).find("\"" + head + "\" takes " + c.wordCount() +
+                                        (c.most == 1 ? " word" : " words")) != std::string::npos;
   };
   for (const Command& c : sessionCommands()) {
     SCOPED_TRACE(c.name);

@@ -1,11 +1,10 @@
 // The tab strip: selecting a tab reshapes the toolbar; the labels come from the tab label table.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "host/emu/access.h"

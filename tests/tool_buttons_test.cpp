@@ -21,8 +21,9 @@ using namespace std::string_literals;
 using namespace tools_fixture;
 
 TEST(ToolButtons, RedefinitionStartsEmptyReplacesKeysAndRepaintsAll) {
-  auto r = testing::play(expand(
-      R"(file C:\WINDOWS\VANTORIX.INI "[Tools]\nToolcount=1\nToolfile2=:WORK:ORDERS.FSL\nToollabel2=Orders\nTooltype2=FORM\n"
+  auto r = testing::play(
+      expand(
+          R"(file C:\WINDOWS\VANTORIX.INI "[Tools]\nToolcount=1\nToolfile2=:WORK:ORDERS.FSL\nToollabel2=Orders\nTooltype2=FORM\n"
 open-toolbar
 tab 4
 browse WORK "" SALES.RSL "*.rsl"
@@ -43,14 +44,15 @@ hover ToolButton3
 hover ToolButton2
 expect status "REPORT : :WORK:SALES.RSL"
 )"),
-                         app::TranscriptFormat::Json);
+      app::TranscriptFormat::Json);
   EXPECT_EQ(r.code, 0) << r.err << "\n" << r.out;
   // After the last write, every one of the six labels is painted again; the text transcript
   // leaves out the repaints that change nothing, so the JSON one shows them.
   auto tail = r.out.substr(r.out.find("\"key\":\"Tooltype2\""));
   for (int n = 1; n <= 6; ++n)
     EXPECT_NE(tail.find("\"kind\":\"label\",\"object\":\"ToolButton" + std::to_string(n) + "\""), std::string::npos)
-        << n << "\n" << tail;
+        << n << "\n"
+        << tail;
 }
 
 TEST(ToolButtons, LabelPromptRepeatsUntilOneToTenCharacters) {
@@ -163,9 +165,11 @@ TEST(ToolButtons, LabelWithALineBreakIsAskedForAgain) {
     SCOPED_TRACE(word);
     EXPECT_SESSION_PASSES(expand("open-toolbar\ntab 4\nbrowse WORK \"\" ORDERS.FSL \"*.fsl\"\ntype " + word +
                                  "\nright-click ToolButton1\nexpect dialog fileBrowser * *\n"
-                                 "expect dialog view * \"\"\nexpect none dialog\nexpect caption ToolButton1 " + word +
+                                 "expect dialog view * \"\"\nexpect none dialog\nexpect caption ToolButton1 " +
+                                 word +
                                  "\nexpect wrote Toolcount 1\nexpect wrote Toolfile1 :WORK:ORDERS.FSL\n"
-                                 "expect wrote Toollabel1 " + word + "\n"));
+                                 "expect wrote Toollabel1 " +
+                                 word + "\n"));
   }
 }
 

@@ -106,8 +106,7 @@ TEST(TranscriptText, JsonLinesAreUtf8EvenForPathsThatAreNot) {
   EXPECT_EQ(r.code, 0) << r.err;
   ASSERT_NE(r.out.find("\"snapshot\""), std::string::npos) << r.out;
   std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);)
-    EXPECT_FALSE(host::emu::firstNonUtf8(line)) << line;
+  for (std::string line; std::getline(lines, line);) EXPECT_FALSE(host::emu::firstNonUtf8(line)) << line;
 }
 
 TEST(TranscriptText, ASnapshotInTheHostsFormsIsResolvedInTheWorldOrRefused) {

@@ -78,8 +78,7 @@ TEST_F(WorldRace, AFolderSwappedForALinkOutNeverLeadsADeletionOut) {
       root, 2000,
       [&] {
         // Both places hold the file; only the one inside may go.
-        for (const fs::path& dir : {root / "D", root / "L"})
-          std::ofstream(dir / "F.TXT") << "x";
+        for (const fs::path& dir : {root / "D", root / "L"}) std::ofstream(dir / "F.TXT") << "x";
         std::ofstream(outside / "F.TXT") << "keep";
         bool gone = false;
         return app::removeInDrive(world, "C:\\D\\F.TXT", gone).empty() && gone;

@@ -1,12 +1,13 @@
 // Host paths on virtual drives: aliases, case, and never a step above a drive root.
 #include "host/emu/world.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "temp_dir.h"
 
 namespace host::emu {
 namespace {

@@ -64,7 +64,8 @@ TEST(SessionWorld, AFailureOfTheFileSystemStopsTheRunWithAReasonAndTheDriveGoes)
        "test.session:1: cannot write C:\\" + longName + "\\F: file name too long"},
       {"an alias with such a name", "alias W C:\\" + longName + "\n",
        "test.session:1: cannot make the folder C:\\" + longName + ": file name too long"},
-      {"a file onto a folder", "file C:\\WINDOWS\n", "test.session:1: cannot write C:\\WINDOWS: C:\\WINDOWS is a folder"},
+      {"a file onto a folder", "file C:\\WINDOWS\n",
+       "test.session:1: cannot write C:\\WINDOWS: C:\\WINDOWS is a folder"},
       {"a snapshot below a file", "open-toolbar\nfile C:\\SHOTS x\nsnapshot C:\\SHOTS\\A.PNG\n",
        "test.session:3: cannot write C:\\SHOTS\\A.PNG: a file C:\\SHOTS is in the way"},
       {"a folder that is not empty", "file C:\\WINDOWS\\A.TXT\ndelete C:\\WINDOWS\n",
@@ -103,32 +104,57 @@ struct Planted {
 // to outside the drive, whichever write it is.
 TEST(SessionWorld, LinksPlantedInTheRootAreReadThroughButNotWrittenThrough) {
   const char* kLinkOut = "is a link that leads outside drive C:";
-  const std::string tool = "file C:\\WINDOWS\\VANTORIX.INI \"[Tools]\\nToolcount=1\\nToolfile1=:WORK:A.FSL\\n"
-                           "Toollabel1=Orders\\nTooltype1=FORM\\n\"\n";
+  const std::string tool =
+      "file C:\\WINDOWS\\VANTORIX.INI \"[Tools]\\nToolcount=1\\nToolfile1=:WORK:A.FSL\\n"
+      "Toollabel1=Orders\\nTooltype1=FORM\\n\"\n";
   const Planted cases[] = {
-      {"the readme of the add-on", {{"VANTORIX/readme.wri", "victim"}}, "open-toolbar\n", 2,
+      {"the readme of the add-on",
+       {{"VANTORIX/readme.wri", "victim"}},
+       "open-toolbar\n",
+       2,
        std::string("test.session:1: cannot set up the world: cannot copy the add-on's readme.wri to "
                    "C:\\VANTORIX\\readme.wri: C:\\VANTORIX\\readme.wri ") +
            kLinkOut},
       {"the add-on's folder", {{"VANTORIX", "forms"}}, "open-toolbar\n", 2, std::string("C:\\VANTORIX ") + kLinkOut},
-      {"a file", {{"FORMS", "forms"}}, "file C:\\FORMS\\B.FSL x\n", 2,
+      {"a file",
+       {{"FORMS", "forms"}},
+       "file C:\\FORMS\\B.FSL x\n",
+       2,
        std::string("test.session:1: cannot write C:\\FORMS\\B.FSL: C:\\FORMS ") + kLinkOut},
-      {"a file through a link in a folder", {{"WORK/OUT", "forms"}}, "file C:\\WORK\\OUT\\NEW\\B.FSL x\n", 2,
+      {"a file through a link in a folder",
+       {{"WORK/OUT", "forms"}},
+       "file C:\\WORK\\OUT\\NEW\\B.FSL x\n",
+       2,
        std::string("test.session:1: cannot write C:\\WORK\\OUT\\NEW\\B.FSL: C:\\WORK\\OUT ") + kLinkOut},
-      {"a delete", {{"FORMS", "forms"}}, "delete C:\\FORMS\\A.FSL\n", 2,
+      {"a delete",
+       {{"FORMS", "forms"}},
+       "delete C:\\FORMS\\A.FSL\n",
+       2,
        std::string("test.session:1: cannot delete C:\\FORMS\\A.FSL: C:\\FORMS ") + kLinkOut},
-      {"a new alias folder", {{"FORMS", "forms"}}, "alias NEW C:\\FORMS\\NEW\n", 2,
+      {"a new alias folder",
+       {{"FORMS", "forms"}},
+       "alias NEW C:\\FORMS\\NEW\n",
+       2,
        std::string("test.session:1: cannot make the folder C:\\FORMS\\NEW: C:\\FORMS ") + kLinkOut},
-      {"a snapshot", {{"FORMS", "forms"}}, "open-toolbar\nsnapshot C:\\FORMS\\S.PNG\n", 2,
+      {"a snapshot",
+       {{"FORMS", "forms"}},
+       "open-toolbar\nsnapshot C:\\FORMS\\S.PNG\n",
+       2,
        std::string("test.session:2: cannot write C:\\FORMS\\S.PNG: C:\\FORMS ") + kLinkOut},
-      {"a link to a file that is not there yet", {{"NEW.TXT", "forms/new.txt"}}, "file C:\\NEW.TXT x\n", 2,
+      {"a link to a file that is not there yet",
+       {{"NEW.TXT", "forms/new.txt"}},
+       "file C:\\NEW.TXT x\n",
+       2,
        std::string("test.session:1: cannot write C:\\NEW.TXT: C:\\NEW.TXT ") + kLinkOut},
-      {"the forms folder, read", {{"FORMS", "forms"}},
+      {"the forms folder, read",
+       {{"FORMS", "forms"}},
        "alias WORK C:\\FORMS\n" + tool +
            "open-toolbar\ntab 4\npress ToolButton1\nexpect opened form :WORK:A.FSL\nexpect window A.FSL open\n",
-       0, ""},
+       0,
+       ""},
       // The profile is read through the link; the registration's write is refused.
-      {"the Windows directory", {{"WINDOWS", "win"}, {"FORMS", "forms"}},
+      {"the Windows directory",
+       {{"WINDOWS", "win"}, {"FORMS", "forms"}},
        R"(alias WORK C:\FORMS
 open-toolbar
 tab 4
@@ -143,7 +169,8 @@ expect write-failed Toolcount 2
 expect dialog msgStop "" "Cannot register new tool.  Error writing to VANTORIX.INI in the Windows directory."
 expect caption ToolButton2 Undefined
 )",
-       0, ""},
+       0,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,7 +267,8 @@ expect window About closed
 TEST(SessionWorld, ControlBytesInMessagesAreEscaped) {
   const Stopped cases[] = {
       {"a parse error", "prss\x1b[2J\n", "test.session:1: unknown command \"prss\\x1b[2J\"\n"},
-      {"a stop", std::string("open-toolbar\npress \"A") + '\0' + "B\x7f\"\n", "test.session:2: no object A\\x00B\\x7f on"},
+      {"a stop", std::string("open-toolbar\npress \"A") + '\0' + "B\x7f\"\n",
+       "test.session:2: no object A\\x00B\\x7f on"},
       {"a failed expectation", "open-toolbar\nexpect status \"\x1b]0;x\x07\"\n",
        "test.session:2: expected status \"\\x1b]0;x\\x07\", got \"\"\n"},
   };

@@ -48,7 +48,9 @@ std::size_t characters(std::string_view text) { return text.size(); }
 // A carriage return, a line feed or a NUL would split or cut the label's line in the profile
 // file, after the path had been written: such a label is refused at the prompt. Every other
 // byte, a tab among them, is stored as typed.
-bool hasLineBreak(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool hasLineBreak(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 std::string typeOfFilter(std::string_view fileFilters) {
   if (fileFilters.size() < 3) return {};

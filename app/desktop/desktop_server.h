@@ -1,12 +1,11 @@
 #pragma once
 // The desktop server's parts: what the host thread keeps (server.cpp), the page's inputs
 // (input.cpp), and the routes with the checks on who may call them (routes.cpp).
-#include "app/desktop/server.h"
-
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,14 +19,16 @@
 #include <random>
 #include <sstream>
 #include <thread>
+
 #include "app/desktop/assets.h"
 #include "app/desktop/channel.h"
 #include "app/desktop/desk.h"
 #include "app/desktop/scene.h"
+#include "app/desktop/server.h"
 #include "app/draw/draw.h"
-#include "app/run/session.h"
 #include "app/run/lexer.h"
 #include "app/run/printable.h"
+#include "app/run/session.h"
 #include "app/run/transcript.h"
 #include "host/emu/designer.h"
 
@@ -43,12 +44,12 @@ using host::emu::Window;
 using nlohmann::json;
 
 constexpr std::size_t kLatencies = 4096;
-constexpr std::size_t kMostBody = 1 << 20;  // no input or save is near this
-constexpr int kMostNesting = 64;            // an input is two levels deep
-constexpr int kMostStreams = 4;             // one page needs one; a reload briefly two
+constexpr std::size_t kMostBody = 1 << 20;   // no input or save is near this
+constexpr int kMostNesting = 64;             // an input is two levels deep
+constexpr int kMostStreams = 4;              // one page needs one; a reload briefly two
 constexpr int kWorkers = kMostStreams + 12;  // so requests always find a worker
-constexpr int kReadSeconds = 2;             // a local page sends its request at once
-constexpr int kRequestSeconds = 5;          // for a request's headers and body together
+constexpr int kReadSeconds = 2;              // a local page sends its request at once
+constexpr int kRequestSeconds = 5;           // for a request's headers and body together
 
 // The host side's input: the page's gestures, posted from the server's threads. Before each
 // turn (a nested loop's too) BEFORE runs: the gestures waiting in it are told they were played,

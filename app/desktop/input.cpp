@@ -134,7 +134,8 @@ std::string Desk::reaching(const std::string& named, Point p, const std::string&
   if (!named.empty())
     if (auto aim = s_.aimOf(named)) {
       Window* w = h_.desktop().windowAt(p);
-      if (h_.desktop().windowAt(*aim) == w && reached(h_.pointer().objectAt(*aim)) == reached(h_.pointer().objectAt(p))) return named;
+      if (h_.desktop().windowAt(*aim) == w && reached(h_.pointer().objectAt(*aim)) == reached(h_.pointer().objectAt(p)))
+        return named;
     }
   return pointWord + " " + at(p);
 }
@@ -144,7 +145,9 @@ std::string Desk::moveLine(Point p) {
   // form's object, or another window (a window other than a form hears no object).
   Window* w = h_.desktop().windowAt(p);
   Window* was = h_.desktop().windowAt(h_.pointer().at());
-  auto under = [&](Window* in, Point q) -> const Node* { return in && in->def ? reached(h_.pointer().objectAt(q)) : nullptr; };
+  auto under = [&](Window* in, Point q) -> const Node* {
+    return in && in->def ? reached(h_.pointer().objectAt(q)) : nullptr;
+  };
   if (w == was && under(w, p) == under(was, h_.pointer().at())) return {};
   if (!w) return "leave";
   std::string named;
@@ -210,7 +213,8 @@ std::string Desk::upLine(Point p) {
   // Anywhere else a press is a click where the button went down; a button fires only when the
   // release is over it too.
   Node* hit = h_.pointer().objectAt(from);
-  if (Node* b = buttonOf(hit); b && (h_.desktop().windowAt(p) != w || buttonOf(h_.pointer().objectAt(p)) != b)) return {};
+  if (Node* b = buttonOf(hit); b && (h_.desktop().windowAt(p) != w || buttonOf(h_.pointer().objectAt(p)) != b))
+    return {};
   if (w->dialog && !h_.desktop().blocked(*w))
     if (std::string line = dialogLine(*w, hit); !line.empty()) return line;
   return reaching(w->def ? namedOn(hit, false) : std::string(), from, "click-at");

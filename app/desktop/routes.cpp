@@ -1,8 +1,7 @@
 // The routes of the desktop page and the checks on every request.
-#include "app/desktop/desktop_server.h"
-
 #include <charconv>
 
+#include "app/desktop/desktop_server.h"
 #include "app/desktop/document.h"
 
 namespace vantorix::app {
@@ -48,8 +47,10 @@ bool nestsWithin(std::string_view text, int most) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -97,8 +98,8 @@ std::optional<Failure> refusal(const httplib::Request& req, const std::string& t
   }
   // A change carries the token in a header, which a form or a no-cors fetch of another page
   // cannot set; a read carries it in its address, as an img or an EventSource can.
-  std::string given = post ? req.get_header_value("X-Token")
-                           : (req.has_param("token") ? req.get_param_value("token") : std::string());
+  std::string given =
+      post ? req.get_header_value("X-Token") : (req.has_param("token") ? req.get_param_value("token") : std::string());
   if (!sameSecret(given, token)) return Failure{403, "forbidden"};
   if (!post && req.method != "GET" && req.method != "HEAD") return Failure{405, "only GET and POST are answered"};
   if (post) {

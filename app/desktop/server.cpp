@@ -1,6 +1,3 @@
-#include "app/desktop/desktop_server.h"
-#include "app/run/session_file.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +6,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "app/desktop/desktop_server.h"
+#include "app/run/session_file.h"
 
 namespace vantorix::app {
 
@@ -99,9 +99,13 @@ std::string openBrowser(const std::string& address, fs::path& opener) {
   opener = fs::path(tmpl) / "desktop.html";
   int fd = ::open(opener.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return std::strerror(errno);
-  std::string page = "<!doctype html><meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">"
-                     "<meta http-equiv=\"refresh\" content=\"0;url=" + address + "\"><title>vantorix desktop</title>"
-                     "<a href=\"" + address + "\">Open the desktop</a>\n";
+  std::string page =
+      "<!doctype html><meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">"
+      "<meta http-equiv=\"refresh\" content=\"0;url=" +
+      address +
+      "\"><title>vantorix desktop</title>"
+      "<a href=\"" +
+      address + "\">Open the desktop</a>\n";
   bool written = ::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size());
   if (::close(fd) != 0 || !written) return "cannot write " + opener.string();
   if (!host::emu::startDetached({"xdg-open", opener.string()})) return "xdg-open cannot be started";

@@ -29,7 +29,6 @@ std::uint32_t premultiplied(std::uint32_t argb) {
   return a << 24 | mul((argb >> 16) & 0xFF) << 16 | mul((argb >> 8) & 0xFF) << 8 | mul(argb & 0xFF);
 }
 
-
 using host::Color;
 using host::Frame;
 using host::ObjectKind;
@@ -480,7 +479,8 @@ Rect shownOuter(const host::emu::Window& window) {
 std::pair<int, int> drawingSize(const host::emu::Window& window, int scale) {
   Rect outer = shownOuter(window);
   std::int64_t w = imageSide(outer.w, scale), h = imageSide(outer.h, scale);
-  return {static_cast<int>(std::min<std::int64_t>(w, INT32_MAX)), static_cast<int>(std::min<std::int64_t>(h, INT32_MAX))};
+  return {static_cast<int>(std::min<std::int64_t>(w, INT32_MAX)),
+          static_cast<int>(std::min<std::int64_t>(h, INT32_MAX))};
 }
 
 namespace {
@@ -599,7 +599,8 @@ bool drawImage(const host::emu::Window& window, const DrawOptions& options, Imag
   int stride = cairo_image_surface_get_stride(surface.get());
   for (int y = 0; y < image.height; ++y) {
     auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.width; ++x) image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFF;
+    for (int x = 0; x < image.width; ++x)
+      image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFF;
   }
   return true;
 }
@@ -641,7 +642,8 @@ bool readPng(const std::filesystem::path& png, Image& image, std::string& error)
   int stride = cairo_image_surface_get_stride(rgb.get());
   for (int y = 0; y < image.height; ++y) {
     auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.width; ++x) image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFF;
+    for (int x = 0; x < image.width; ++x)
+      image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFF;
   }
   return true;
 }

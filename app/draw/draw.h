@@ -1,7 +1,7 @@
 #pragma once
 // Draws a window's tree of objects to a PNG file with cairo.
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>

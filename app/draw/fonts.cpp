@@ -64,7 +64,8 @@ class Cache {
     if (FcPatternGetString(matched, FC_FILE, 0, &file) == FcResultMatch) FcPatternAddString(p, FC_FILE, file);
     if (FcPatternGetInteger(matched, FC_INDEX, 0, &index) == FcResultMatch) FcPatternAddInteger(p, FC_INDEX, index);
     // A family without a bold face is made bold by the drawing, as fontconfig chose.
-    if (FcPatternGetBool(matched, FC_EMBOLDEN, 0, &embolden) == FcResultMatch) FcPatternAddBool(p, FC_EMBOLDEN, embolden);
+    if (FcPatternGetBool(matched, FC_EMBOLDEN, 0, &embolden) == FcResultMatch)
+      FcPatternAddBool(p, FC_EMBOLDEN, embolden);
     FcPatternAddBool(p, FC_ANTIALIAS, FcTrue);
     FcPatternAddBool(p, FC_HINTING, FcFalse);
     FcPatternAddInteger(p, FC_HINT_STYLE, FC_HINT_NONE);

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/run/session.h"
 #include "app/run/parser.h"
+#include "app/run/session.h"
 
 namespace {
 namespace fs = std::filesystem;

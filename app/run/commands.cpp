@@ -1,12 +1,11 @@
 #include "app/run/commands.h"
 
-#include "app/run/suggest.h"
-
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
 
 #include "app/run/session.h"
+#include "app/run/suggest.h"
 
 namespace vantorix::app {
 
@@ -103,9 +102,9 @@ std::string expectWindow(const Line& line) { return oneOf(line, 3, {"open", "clo
 std::string expectMenu(const Line& line) { return oneOf(line, 3, {"checked", "unchecked"}, "a menu choice"); }
 std::string expectTimer(const Line& line) {
   auto is = [&](std::string_view name) {
-    return std::equal(name.begin(), name.end(), word(line, 2).begin(), word(line, 2).end(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(name.begin(), name.end(), word(line, 2).begin(), word(line, 2).end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
   };
   if (!is("VANTORIX") && !is("ZoomButton"))
     return "the toolbar has no timer " + quote(word(line, 2)) +

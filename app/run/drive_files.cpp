@@ -6,8 +6,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <utility>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/run/lexer.h"

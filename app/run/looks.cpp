@@ -32,7 +32,8 @@ std::string fontsOf(const Node& n) {
 }
 
 std::string pictureOf(const Window& w, const Node& n) {
-  const host::Picture* p = w.def && w.def->picture && !n.look.picture.empty() ? w.def->picture(n.look.picture) : nullptr;
+  const host::Picture* p =
+      w.def && w.def->picture && !n.look.picture.empty() ? w.def->picture(n.look.picture) : nullptr;
   if (!p) return "none";
   return std::to_string(p->width) + "x" + std::to_string(p->height) + "x" + std::to_string(p->bitsPerPixel);
 }
@@ -117,8 +118,8 @@ void Session::expectAbove(const Line& line) {
 
 void Session::expectDrawing(const Line& line) {
   const auto& w = line.words;
-  const Window& target = w.size() > 4 && !host::emu::equalsNoCase(arg(line, 4), toolbarTitle_) ? windowNamed(arg(line, 4))
-                                                                                                : toolbar();
+  const Window& target =
+      w.size() > 4 && !host::emu::equalsNoCase(arg(line, 4), toolbarTitle_) ? windowNamed(arg(line, 4)) : toolbar();
   // The golden lies beside the session file, and the path stays in its folder; a confined run
   // keeps even that inside its own drive.
   const std::string& written = w[2].text;
@@ -131,8 +132,7 @@ void Session::expectDrawing(const Line& line) {
   std::error_code ec;
   fs::path base = fs::weakly_canonical(folder, ec), real = fs::weakly_canonical(golden, ec);
   auto [end, _] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
-  if (ec || end != base.end())
-    throw SessionStop{"the golden " + quote(written) + " leads out of the session's folder"};
+  if (ec || end != base.end()) throw SessionStop{"the golden " + quote(written) + " leads out of the session's folder"};
 
   Image want;
   std::string error;

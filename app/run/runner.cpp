@@ -1,8 +1,8 @@
 // The runner: the world, the lines in order, the answers waiting for dialogs.
-#include "app/run/runner_shared.h"
-#include "app/run/clone_file.h"
-
 #include <fcntl.h>
+
+#include "app/run/clone_file.h"
+#include "app/run/runner_shared.h"
 
 namespace vantorix::app {
 
@@ -20,7 +20,6 @@ using host::emu::Window;
 using host::emu::WindowKind;
 
 using namespace detail;
-
 
 Session::Session(std::string fileName, SessionOptions options)
     : fileName_(std::move(fileName)), options_(std::move(options)) {
@@ -59,7 +58,8 @@ void Session::setUpWorld() {
     std::error_code made;
     fs::create_directories(root_, made);
     if (!fs::is_directory(root_, ec))
-      stop("drive C: cannot lie in " + root_.string() + ": " + (fs::exists(root_, ec) ? "it is a file" : reasonOf(made)));
+      stop("drive C: cannot lie in " + root_.string() + ": " +
+           (fs::exists(root_, ec) ? "it is a file" : reasonOf(made)));
   } else {
     fs::path tmp = fs::temp_directory_path(ec);
     if (ec) stop("cannot make a temporary folder for drive C (" + reasonOf(ec) + ")");
@@ -164,9 +164,9 @@ int Session::run(std::string_view text) {
                             ? counted(expectations_, "expectation held", "expectations held")
                             : std::to_string(expectationFailures_) + " of " +
                                   counted(expectations_, "expectation failed", "expectations failed");
-  transcript_->note("summary", summary,
-                    "\"expectations\":" + std::to_string(expectations_) +
-                        ",\"failed\":" + std::to_string(expectationFailures_));
+  transcript_->note(
+      "summary", summary,
+      "\"expectations\":" + std::to_string(expectations_) + ",\"failed\":" + std::to_string(expectationFailures_));
   options_.out->flush();
   return failures_ ? kFailed : kPassed;
 }
@@ -220,7 +220,8 @@ void Session::echoAndExecute(const Line& line) {
     ++expectations_;
   } else if (!buildsTheWorld(line)) {
     std::string text;
-    for (const auto& w : line.words) text += (text.empty() ? "" : " ") + (w.quoted ? quoteAlways(w.text) : quote(w.text));
+    for (const auto& w : line.words)
+      text += (text.empty() ? "" : " ") + (w.quoted ? quoteAlways(w.text) : quote(w.text));
     transcript_->action(host_->loop().now(), line.number, text);
   }
   execute(line);
@@ -295,13 +296,13 @@ void Session::checkAnswer(const DialogRequest& request, const DialogAnswer& a, i
 std::optional<DialogAnswer> Session::answerNow(const DialogRequest& request) {
   // Information, stop and error boxes are shown and closed at once, unless they stay.
   if (!dialogsStay_) switch (request.kind) {
-    case DialogKind::MsgInfo:
-    case DialogKind::MsgStop:
-    case DialogKind::ErrorShow:
-      return DialogAnswer{false, "OK", {}, {}};
-    default:
-      break;
-  }
+      case DialogKind::MsgInfo:
+      case DialogKind::MsgStop:
+      case DialogKind::ErrorShow:
+        return DialogAnswer{false, "OK", {}, {}};
+      default:
+        break;
+    }
   auto& q = answers_[static_cast<std::size_t>(request.kind)];
   if (q.empty()) return std::nullopt;
   DialogAnswer a = q.front().answer;
@@ -480,7 +481,8 @@ Point Session::aimFor(const Target& t, std::optional<Point> local) {
       if (p->name.size() == 7 && p->name.rfind("tabBox", 0) == 0 && p->name[6] >= '2' && p->name[6] <= '4')
         tab = std::string(1, p->name[6]);
     stop("cannot point at " + what + ": it is not shown" +
-         (tab.empty() ? std::string() : " (" + what + " is on tab " + tab + ": select it first with \"tab " + tab + "\")"));
+         (tab.empty() ? std::string()
+                      : " (" + what + " is on tab " + tab + ": select it first with \"tab " + tab + "\")"));
   }
   if (aim.result == host::emu::Aim::Result::Covered)
     stop("cannot point at " + what + ": " + quoteHost(aim.cover ? aim.cover->name() : "?") + " covers it");

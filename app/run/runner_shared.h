@@ -2,6 +2,7 @@
 // What the runner's three files (the runner, its commands, its expectations) share.
 #include <stdlib.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,16 +14,17 @@
 #include <map>
 #include <set>
 #include <sstream>
+
 #include "app/draw/draw.h"
 #include "app/run/drive_files.h"
-#include "app/run/printable.h"
 #include "app/run/parser.h"
+#include "app/run/printable.h"
+#include "app/run/session.h"
 #include "app/run/suggest.h"
 #include "host/emu/code_page.h"
 #include "host/emu/designer.h"
 #include "host/menus.h"
 #include "host/profile/profile_file.h"
-#include "app/run/session.h"
 
 namespace vantorix::app::detail {
 

@@ -215,9 +215,9 @@ class Session : public host::emu::InputSource {
   std::size_t next_ = 0;
   int current_ = 0;
   int failures_ = 0;
-  int expectations_ = 0;         // expectation lines played
-  int expectationFailures_ = 0;  // of them, those that failed
-  std::vector<std::string> snapshots_;  // the pictures written, as the session named them
+  int expectations_ = 0;                      // expectation lines played
+  int expectationFailures_ = 0;               // of them, those that failed
+  std::vector<std::string> snapshots_;        // the pictures written, as the session named them
   std::vector<std::string> drawingsWritten_;  // goldens written by --update-drawings
   std::uint32_t toolbarId_ = 0;
   std::string toolbarTitle_ = "VANTORIX";

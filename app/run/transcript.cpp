@@ -200,8 +200,8 @@ void Transcript::print(const Effect& e) {
 
 void Transcript::action(std::int64_t t, int line, const std::string& text) {
   if (format_ == TranscriptFormat::Json) {
-    out_ << "{\"t\":" << t << ",\"kind\":\"action\",\"line\":" << line
-         << ",\"text\":" << jsonString(wellFormed(text)) << "}\n";
+    out_ << "{\"t\":" << t << ",\"kind\":\"action\",\"line\":" << line << ",\"text\":" << jsonString(wellFormed(text))
+         << "}\n";
     return;
   }
   out_ << "> " << printable(wellFormed(text)) << '\n';

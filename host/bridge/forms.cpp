@@ -120,7 +120,6 @@ void Form::wait() {
   Host::current().waitFor(window_);
 }
 
-
 void Form::close() {
   Host& h = Host::current();
   Window& w = live(window_);

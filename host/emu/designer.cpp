@@ -517,7 +517,8 @@ void dragObject(Recorder& recorder, Window& w, std::string_view name, Twips dx, 
   // Refused whole, before anything moves, where a place would leave the host's range.
   constexpr std::int64_t kLo = std::numeric_limits<Twips>::min(), kHi = std::numeric_limits<Twips>::max();
   for (Node* n : moving)
-    if (std::int64_t x = std::int64_t{n->r.x} + dx, y = std::int64_t{n->r.y} + dy; x < kLo || x > kHi || y < kLo || y > kHi)
+    if (std::int64_t x = std::int64_t{n->r.x} + dx, y = std::int64_t{n->r.y} + dy;
+        x < kLo || x > kHi || y < kLo || y > kHi)
       throw HostError("the drag takes " + n->name + " beyond the host's range of twips");
   for (Node* n : moving) {
     n->r.x += dx;

@@ -73,8 +73,8 @@ class Desktop {
  private:
   std::uint32_t next_ = 1;
   std::unordered_map<std::uint32_t, std::unique_ptr<Window>> windows_;
-  std::list<Window*> stack_;        // on the screen, topmost first
-  std::list<Window*> history_;      // document windows, most recently active first
+  std::list<Window*> stack_;    // on the screen, topmost first
+  std::list<Window*> history_;  // document windows, most recently active first
   std::uint32_t active_ = 0;
   std::vector<std::uint32_t> modal_;  // open dialogs, innermost last
   std::vector<std::unique_ptr<Window>> graveyard_;

@@ -166,7 +166,7 @@ class Host {
 
   std::vector<std::uint32_t> running_;  // windows whose handlers are running, innermost last
   int depth_ = 0;
-  Window* making_ = nullptr;  // the window whose form code is being made
+  Window* making_ = nullptr;      // the window whose form code is being made
   static void endedByFormCode();  // at exit: ends the run with status 2 when form code called exit
   std::uint32_t aimed_ = 0;
   Host* previous_ = nullptr;

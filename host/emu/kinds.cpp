@@ -6,10 +6,9 @@ namespace host::emu {
 
 namespace {
 const std::array<std::string, kEffectKinds> kEffectNames = {
-    "dock",        "status",  "sent",   "activate", "dialog", "wrote",   "write-failed", "opened",
-    "open-failed", "moved",   "group",  "caption",  "label",  "timer",   "launched",     "shown",
-    "hidden",      "toolbar", "window", "refused",  "answer", "pointer", "updates",      "design",
-    "pushed",
+    "dock",   "status",  "sent",    "activate", "dialog",  "wrote",    "write-failed", "opened", "open-failed",
+    "moved",  "group",   "caption", "label",    "timer",   "launched", "shown",        "hidden", "toolbar",
+    "window", "refused", "answer",  "pointer",  "updates", "design",   "pushed",
 };
 const std::array<std::string, kDialogKinds> kDialogNames = {
     "msgInfo", "msgStop", "msgQuestion", "view", "errorShow", "fileBrowser", "popup",

@@ -15,9 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
-#include <cstring>
 #include <vector>
 
 #include "host/module.h"
@@ -55,8 +55,7 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 }  // namespace
 
-std::optional<ModuleBytes> readModuleFile(const std::filesystem::path& file, std::string_view same,
-                                          std::string& why) {
+std::optional<ModuleBytes> readModuleFile(const std::filesystem::path& file, std::string_view same, std::string& why) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     why = "not a form module (the file cannot be read)";
@@ -98,8 +97,10 @@ std::optional<ModuleBytes> readModuleFile(const std::filesystem::path& file, std
     at += n;
   }
   ::close(fd);
-  if (comparing && at == same.size()) out.same = true;
-  else if (comparing) out.bytes.assign(same.substr(0, at));  // shorter: a prefix of SAME
+  if (comparing && at == same.size())
+    out.same = true;
+  else if (comparing)
+    out.bytes.assign(same.substr(0, at));  // shorter: a prefix of SAME
   return out;
 }
 
@@ -205,8 +206,7 @@ std::string lastLine(std::string_view out, std::string_view prefix) {
 
 fs::path besideHostLibrary(const char* name) {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&besideHostLibrary), &info) == 0 || !info.dli_fname || !*info.dli_fname)
-    return {};
+  if (dladdr(reinterpret_cast<void*>(&besideHostLibrary), &info) == 0 || !info.dli_fname || !*info.dli_fname) return {};
   std::error_code ec;
   fs::path self = fs::weakly_canonical(info.dli_fname, ec);
   if (ec) self = info.dli_fname;

@@ -21,8 +21,7 @@ struct ModuleBytes {
 // The whole file, or nothing with WHY set. The file is compared with SAME (the bytes of the
 // module loaded from it before) while it is read: when it holds exactly them, no copy is made.
 // A file of another size is not compared at all.
-std::optional<ModuleBytes> readModuleFile(const std::filesystem::path& file, std::string_view same,
-                                          std::string& why);
+std::optional<ModuleBytes> readModuleFile(const std::filesystem::path& file, std::string_view same, std::string& why);
 
 // Empty when BYTES are a whole shared library for this machine; otherwise why not.
 std::string checkModuleBytes(std::string_view bytes);

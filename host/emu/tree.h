@@ -14,7 +14,6 @@
 
 namespace host::emu {
 
-
 struct Rect {
   Twips x = 0, y = 0, w = 0, h = 0;
   bool contains(Twips px, Twips py) const { return px >= x && py >= y && px < x + w && py < y + h; }
@@ -70,7 +69,7 @@ struct Node {
   Handlers handlers;
   int recno = 0;
   int rowNo = 0;
-  std::string field;  // the table field a field object shows
+  std::string field;                 // the table field a field object shows
   std::unique_ptr<NameIndex> names;  // a window's root only: its objects by name, made when first asked
 
   const Handler& handler(EventKind k) const { return handlers.get(static_cast<std::size_t>(k)); }

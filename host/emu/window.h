@@ -44,9 +44,9 @@ struct Window {
   std::unique_ptr<FormCode> code;
   std::vector<std::uint32_t> selection;  // design windows: selected objects, in order
   std::shared_ptr<DesignChange> lastDesignChange;
-  MenuBar bar;                           // document windows: their own menu bar
-  std::shared_ptr<DialogState> dialog;   // dialogs: what was asked and what came back
-  int waits = 0;                         // handlers of this form suspended in wait()
+  MenuBar bar;                          // document windows: their own menu bar
+  std::shared_ptr<DialogState> dialog;  // dialogs: what was asked and what came back
+  int waits = 0;                        // handlers of this form suspended in wait()
   // While screen updates are delayed: the form as it looked when the delay began.
   std::unique_ptr<Node> frozen;
   Rect frozenPos;

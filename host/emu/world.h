@@ -15,7 +15,7 @@ class World {
   std::optional<std::filesystem::path> driveFolder(char letter) const;
   // NAME names the host directory DIR (a drive path such as "C:\WORK"); redefines an existing alias.
   void setAlias(std::string_view name, std::string_view dir);
-  bool removeAlias(std::string_view name);                           // false when NAME was not defined
+  bool removeAlias(std::string_view name);  // false when NAME was not defined
   // The host path of NAME's directory without a closing backslash, also for a drive root ("C:").
   std::optional<std::string> aliasDir(std::string_view name) const;
   // Every alias, by upper-case name, with its canonical host directory.

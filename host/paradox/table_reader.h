@@ -28,8 +28,7 @@ struct ColumnRead {
 // file gives an error, never a crash or hang. Only a regular file is read: a directory, a named
 // pipe or a device gives an error at once, without waiting on it. Files over 64 MiB or with
 // more than a million records are refused.
-ColumnRead readColumn(const std::filesystem::path& table, std::string_view fieldName,
-                      std::size_t maxRows = SIZE_MAX);
+ColumnRead readColumn(const std::filesystem::path& table, std::string_view fieldName, std::size_t maxRows = SIZE_MAX);
 
 // The same, from the image of a table file in memory; errors carry no file name.
 ColumnRead readColumnFromBytes(std::string_view bytes, std::string_view fieldName, std::size_t maxRows = SIZE_MAX);

@@ -26,10 +26,18 @@ struct Fixture {
     fs::create_directories(root / "outside" / "forms");
     std::ofstream(root / "outside" / "forms" / "A.FSL") << "form";
     const char* links[][2] = {
-        {"c/OUT", "../outside/forms"},        {"c/WORK/UP", "../../outside"},  {"c/IN", "WORK/Sub"},
-        {"c/NOWHERE", "../outside/missing"},  {"c/LATER", "WORK/missing"},     {"c/LOOP", "LOOP2"},
-        {"c/LOOP2", "LOOP"},                  {"c/BACK", "../outside/back"},   {"outside/back", "../c/WORK"},
-        {"c/WORK/Sub/FILE", "../../../outside/forms/A.FSL"}, {"c/SELF", "."}, {"c/TOD", "../d"},
+        {"c/OUT", "../outside/forms"},
+        {"c/WORK/UP", "../../outside"},
+        {"c/IN", "WORK/Sub"},
+        {"c/NOWHERE", "../outside/missing"},
+        {"c/LATER", "WORK/missing"},
+        {"c/LOOP", "LOOP2"},
+        {"c/LOOP2", "LOOP"},
+        {"c/BACK", "../outside/back"},
+        {"outside/back", "../c/WORK"},
+        {"c/WORK/Sub/FILE", "../../../outside/forms/A.FSL"},
+        {"c/SELF", "."},
+        {"c/TOD", "../d"},
     };
     for (const auto& l : links) fs::create_symlink(l[1], root / l[0]);
     world.mapDrive('C', root / "c");

@@ -328,8 +328,7 @@ TEST_F(ProfileFile, ConcurrentThreadsLoseNoKey) {
   const std::string text = slurp(file_);
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(failures[t], 0) << "thread " << t;
-    for (int n = 0; n < kKeysEach; ++n)
-      ASSERT_EQ(readProfileStringFrom(text, "shared", keyOf('t', t, n)), "v");
+    for (int n = 0; n < kKeysEach; ++n) ASSERT_EQ(readProfileStringFrom(text, "shared", keyOf('t', t, n)), "v");
   }
 }
 

@@ -1,3 +1,5 @@
+#include "toolbar/pictures/pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "toolbar/pictures/pictures.h"
 
 namespace {
 

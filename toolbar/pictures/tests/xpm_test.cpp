@@ -1,11 +1,11 @@
+#include "toolbar/pictures/xpm.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "toolbar/pictures/xpm.h"
 
 namespace {
 
