@@ -341,8 +341,13 @@ double layoutPresses(int objects) {
     if (i % 2 == 0) selected.push_back(name);
   }
   host::emu::selectObjects(w, selected);
-  constexpr int kPresses[] = {7203, 150, 7204, 150, 7205, 150, 7203, 150, 7217, 150,
-                              7204, 150, 7208, 150, 7203, 150, 7223, 150, 7204, 150};
+  // Restacks and layout commands, each undone at once.
+  constexpr int kPresses[] = {
+      host::MenuDesignBringFront, host::MenuEditUndo, host::MenuDesignSendBack,   host::MenuEditUndo,
+      host::MenuAlignLeft,        host::MenuEditUndo, host::MenuDesignBringFront, host::MenuEditUndo,
+      host::MenuSizeMinWidth,     host::MenuEditUndo, host::MenuDesignSendBack,   host::MenuEditUndo,
+      host::MenuAlignTop,         host::MenuEditUndo, host::MenuDesignBringFront, host::MenuEditUndo,
+      host::MenuSpaceHorz,        host::MenuEditUndo, host::MenuDesignSendBack,   host::MenuEditUndo};
   const auto start = std::chrono::steady_clock::now();
   for (int action : kPresses) h.menuActionIn(&w, action);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
