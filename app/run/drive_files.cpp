@@ -34,21 +34,7 @@ std::vector<std::string> prefixes(const std::string& canonical) {
 }
 std::string sysReason() { return reasonOf(std::error_code(errno, std::system_category())); }
 
-// A descriptor closed when it goes.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd, o.fd);
-    return *this;
-  }
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() { return std::exchange(fd, -1); }
-};
-
+using host::emu::Fd;
 using host::emu::openBeneath;
 
 }  // namespace

@@ -34,21 +34,6 @@ std::string sysReason() { return reasonOfErrno(errno); }
 constexpr int kMostLinks = 40;  // as the kernel's walk: a longer chain is taken for a loop
 constexpr const char* kLeadsOut = "the path leads through a link out of its drive";
 
-// A descriptor closed when it goes.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd, o.fd);
-    return *this;
-  }
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() { return std::exchange(fd, -1); }
-};
-
 std::vector<std::string> partsOf(const fs::path& rel) {
   std::vector<std::string> out;
   for (const auto& p : rel) out.push_back(p.string());

@@ -2,13 +2,31 @@
 // Opening inside a drive from a descriptor on its folder, so that no folder swapped for a link
 // out of the drive between a check and the open can lead the open out. Links inside the drive
 // are followed. Each refusal is a reason a person reads.
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/emu/world.h"
 
 namespace host::emu {
+
+// A descriptor closed when it goes.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    std::swap(fd, o.fd);
+    return *this;
+  }
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() { return std::exchange(fd, -1); }
+};
 
 // Opens REAL (what World::resolve gives for the canonical host path CANONICAL, or a folder above
 // it on the same drive) with FLAGS (open(2)'s), every component resolved beneath the drive's
