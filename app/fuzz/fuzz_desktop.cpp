@@ -56,19 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto lines = split(text, '\n');
   checkRequest(lines.front());
-  static std::ostringstream quiet;
+  static std::ostringstream quiet, transcript;
   quiet.str({});
+  transcript.str({});
   SessionOptions so;
   so.addonDir = VTB_ADDON_DIR;
-  so.out = &quiet;
+  so.out = &transcript;  // the desk drains it, as the desktop's does
   so.err = &quiet;
   Session session("desktop", so);
-  std::string world = desktopDefaultFiles() + desktopDefaultWindows(), error;
+  std::string world = desktopDefaultFiles() + desktopDefaultWindows() + "dialogs stay\n", error;
   if (!session.prepare(world, error)) std::abort();
-  if (!session.host().forms().openForm(":VTB:VANTORIX")) std::abort();
+  Desk desk(session, transcript, world, "");
+  if (!desk.open(error)) std::abort();
   DesktopOptions o;
   o.out = o.err = &quiet;
-  DesktopServer server(o, session, world);
+  DesktopServer server(o, session, desk);
   for (std::size_t i = 1; i < lines.size() && i < 64; ++i) {
     Failure f = server.take(lines[i]);
     if ((f.status != 200 && f.status != 400 && f.status != 500) || (f.status != 200 && f.reason.empty())) std::abort();
