@@ -3,21 +3,7 @@
 
 namespace vantorix::app {
 
-namespace fs = std::filesystem;
 namespace effect = host::emu::effect;
-using host::emu::DialogAnswer;
-using host::emu::DialogKind;
-using host::emu::DialogRequest;
-using host::emu::Effect;
-using host::emu::EffectKind;
-using host::emu::Host;
-using host::emu::Mode;
-using host::emu::Node;
-using host::emu::Point;
-using host::emu::Window;
-using host::emu::WindowKind;
-
-using namespace detail;
 
 // ---------------------------------------------------------------- the expectations
 

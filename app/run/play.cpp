@@ -3,21 +3,6 @@
 
 namespace vantorix::app {
 
-namespace fs = std::filesystem;
-using host::emu::DialogAnswer;
-using host::emu::DialogKind;
-using host::emu::DialogRequest;
-using host::emu::Effect;
-using host::emu::EffectKind;
-using host::emu::Host;
-using host::emu::Mode;
-using host::emu::Node;
-using host::emu::Point;
-using host::emu::Window;
-using host::emu::WindowKind;
-
-using namespace detail;
-
 // ---------------------------------------------------------------- the commands
 
 void Session::playAlias(const Line& line) {

@@ -6,21 +6,6 @@
 
 namespace vantorix::app {
 
-namespace fs = std::filesystem;
-using host::emu::DialogAnswer;
-using host::emu::DialogKind;
-using host::emu::DialogRequest;
-using host::emu::Effect;
-using host::emu::EffectKind;
-using host::emu::Host;
-using host::emu::Mode;
-using host::emu::Node;
-using host::emu::Point;
-using host::emu::Window;
-using host::emu::WindowKind;
-
-using namespace detail;
-
 Session::Session(std::string fileName, SessionOptions options)
     : fileName_(std::move(fileName)), options_(std::move(options)) {
   if (!options_.out) options_.out = &std::cout;

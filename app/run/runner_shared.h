@@ -81,3 +81,20 @@ inline const std::string& arg(const SessionLine& line, std::size_t i) { return l
 inline bool keyword(const Word& w, std::string_view k) { return !w.quoted && w.text == k; }
 
 }  // namespace vantorix::app::detail
+
+// The names the runner's files (runner.cpp, play.cpp, expect.cpp) speak in.
+namespace vantorix::app {
+namespace fs = std::filesystem;
+using host::emu::DialogAnswer;
+using host::emu::DialogKind;
+using host::emu::DialogRequest;
+using host::emu::Effect;
+using host::emu::EffectKind;
+using host::emu::Host;
+using host::emu::Mode;
+using host::emu::Node;
+using host::emu::Point;
+using host::emu::Window;
+using host::emu::WindowKind;
+using namespace detail;
+}  // namespace vantorix::app
